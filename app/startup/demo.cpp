@@ -1,0 +1,67 @@
+#include "startup/demo.h"
+
+#include "core/lifecycle.h"
+#include "datamodule.h"
+#include "dialogs/dialogservice.h"
+#include "login/operatorprompt.h"
+#include "templatechoice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+void save(QWidget* w, const QString& dir, const QString& name)
+{
+    if (!w)
+        return;
+    const QString file = dir + QLatin1Char('/') + name;
+    w->grab().save(file);
+    std::printf("screenshot: %s\n", qPrintable(file));
+    std::fflush(stdout);
+}
+
+QWidget* topLevelNamed(const char* className)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits(className))
+            return w;
+    return nullptr;
+}
+
+// Answers every box with its first button and prints it.
+class PrintingDialogs : public ScriptedDialogService {
+public:
+    DialogButton message(QWidget* parent, const QString& title, const QString& text, DialogIcon icon,
+                         const QList<DialogButton>& buttons) override
+    {
+        std::printf("[%s] %s\n", qPrintable(title), qPrintable(text));
+        std::fflush(stdout);
+        return ScriptedDialogService::message(parent, title, text, icon, buttons);
+    }
+};
+} // namespace
+
+void runDemonstration(TLogFrm* login, const QString& dir)
+{
+    QDir().mkpath(dir);
+    DialogService::install(std::make_unique<PrintingDialogs>());
+    QTimer::singleShot(500, login, [login, dir] {
+        save(login, dir, QStringLiteral("01-login.png"));
+        {
+            TfrmDkmb choice;
+            choice.show();
+            save(&choice, dir, QStringLiteral("02-template-choice.png"));
+        }
+        login->edtPassword->setText(QString::fromLocal8Bit(qgetenv("INVDESK_DEMO_PASSWORD")));
+        login->bbtnLogClick();
+        QTimer::singleShot(4000, [dir] {
+            save(topLevelNamed("QMainWindow"), dir, QStringLiteral("03-main-window.png"));
+            DataModule1->MainShown = true;
+            Lifecycle::endProgram(0);
+        });
+    });
+}

@@ -1,0 +1,28 @@
+#pragma once
+// One running copy per data root: a lock file plus a local server whose name
+// carries the searched title "invdesk is run already!" (the marker).
+#include <QString>
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+class SingleInstance {
+public:
+    static inline const QString kSearchedTitle = QStringLiteral("invdesk is run already!");
+    static inline const QString kMarkerCaption = QStringLiteral("invdeskyj is run already!");
+
+    explicit SingleInstance(const QString& dataRoot);
+    ~SingleInstance();
+    // True when another copy holds this data root.
+    bool anotherRunning();
+    // Takes the lock and raises the marker; false when that fails.
+    bool acquire();
+    QString markerName() const { return markerName_; }
+
+private:
+    QString dataRoot_;
+    QString markerName_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLocalServer> marker_;
+};

@@ -1,0 +1,43 @@
+#include "startup/startup.h"
+
+#include "core/dataroot.h"
+#include "core/logging.h"
+#include "datamodule.h"
+#include "dialogs/dialogservice.h"
+#include "login/operatorprompt.h"
+#include "startup/singleinstance.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+StartupResult startProgram(const QStringList& args)
+{
+    StartupResult r;
+    const QString root = DataRoot::resolve(args);
+    DataRoot::prepare(root);
+    DataRoot::setCurrent(root);
+
+    r.instance = std::make_unique<SingleInstance>(root);
+    if (r.instance->anotherRunning() || !r.instance->acquire()) {
+        DialogService::instance().message(nullptr, QStringLiteral("消息"), QStringLiteral("系统已经在运行，您不能再次运行!"),
+                                          DialogIcon::Error, {DialogButton::Ok});
+        r.refused = true;
+        return r;
+    }
+
+    Log::configure(root);
+    QApplication::setApplicationName(kAppTitle);
+    QApplication::setApplicationDisplayName(kAppTitle);
+    Log::info(QStringLiteral("程序启动, 数据目录 ") + root);
+
+    r.dataModule = std::make_unique<TDataModule1>();
+    r.dataModule->DataModuleCreate();
+
+    r.login = std::make_unique<TLogFrm>();
+    r.login->show();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        r.login->move(screen->availableGeometry().center() - r.login->rect().center());
+    r.login->prepare();
+    return r;
+}

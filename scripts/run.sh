@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up and runs invdesk on its embedded defaults: SQLite database, built-in
+# device emulator (a demonstration device is provisioned on first use), local
+# tax server. Without a display it runs a scripted demonstration under Xvfb and
+# writes screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${SKIP_INSTALL:-0}" != 1 ]; then scripts/install-deps.sh; fi
+scripts/build.sh >/dev/null
+BUILD_DIR=${BUILD_DIR:-build}
+HOME_DIR=${INVDESK_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/invdesk}
+mkdir -p "$HOME_DIR/Data"
+
+# Demonstration device on first use.
+if [ -x "$BUILD_DIR/bin/taxbox" ] && [ ! -f "$HOME_DIR/Data/taxbox.db" ]; then
+  "$BUILD_DIR/bin/taxbox" --state "$HOME_DIR/Data/taxbox.db" demo
+fi
+# Local tax server, when built.
+if [ -x "$BUILD_DIR/bin/taxserver" ]; then
+  "$BUILD_DIR/bin/taxserver" --store "$HOME_DIR/Data/taxserver.db" --port 8090 >/dev/null 2>&1 &
+  trap 'kill $! 2>/dev/null || true' EXIT
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" "$@"
+fi
+SHOTS=${INVDESK_SCREENSHOTS:-$PWD/screenshots}
+echo "No display: running a scripted demonstration under Xvfb; screenshots go to $SHOTS"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  INVDESK_DEMO_PASSWORD=${INVDESK_DEMO_PASSWORD:-000000} "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" --demo-screenshots "$SHOTS" "$@"
+ls -1 "$SHOTS"
+echo "To use the program itself, run this command in a desktop session (or with DISPLAY set)."
