@@ -25,7 +25,15 @@ const char* kDefaultProperties =
     "log4cplus.appender.file.layout=log4cplus::PatternLayout\n"
     "log4cplus.appender.file.layout.ConversionPattern=%D{%Y-%m-%d %H:%M:%S.%q} [%t] %-5p %m%n\n";
 
-log4cplus::Logger logger() { return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("invdesk")); }
+log4cplus::Logger logger()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_init)
+            g_init = std::make_unique<log4cplus::Initializer>();
+    }
+    return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("invdesk"));
+}
 } // namespace
 
 namespace Log {
@@ -47,7 +55,7 @@ void configure(const QString& dataRoot)
     QDir::setCurrent(dataRoot);
     log4cplus::PropertyConfigurator::doConfigure(file.toStdString());
     QDir::setCurrent(previous);
-    logger().setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("invdesk")).setLogLevel(log4cplus::TRACE_LOG_LEVEL);
 }
 
 void shutdown()

@@ -102,6 +102,12 @@ QSqlQuery exec(const QString& sql, const QVariantMap& params)
     if (!db.isOpen())
         throw DbError(QStringLiteral("数据库没有打开"));
     QSqlQuery q(db);
+    // PostgreSQL cannot prepare DDL: statements without parameters run directly.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(describe(q.lastError()));
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(describe(q.lastError()));
     for (auto it = params.begin(); it != params.end(); ++it)

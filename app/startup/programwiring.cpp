@@ -6,8 +6,8 @@
 #include "templatechoice.h"
 
 #ifdef INVDESK_HAVE_MAINWINDOW
-#include "mainwindow.h"
-#include "windowregistry.h"
+#include "main/frmmain.h"
+#include "main/windowregistry.h"
 #endif
 #ifdef INVDESK_HAVE_BACKUP
 #include "backupwindows.h"

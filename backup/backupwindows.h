@@ -1,0 +1,81 @@
+#pragma once
+// The backup window TfrmSjbf and the restore window TfrmSjhf.
+#include <QDialog>
+#include <QString>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+// Both are modal and live for one use; the main window's actions "数据备份"
+// and "数据恢复" call these.
+void openBackupWindow(QWidget* parent);
+void openRestoreWindow(QWidget* parent);
+
+class TfrmSjbf : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSjbf(QWidget* parent = nullptr);
+
+    QString backupRoot() const { return root_; }
+
+public slots:
+    void bbtnOkClick();
+
+private:
+    void progress(qint64 done, qint64 total);
+
+    QString root_;
+    QDateEdit* dtpBfrq;
+    QRadioButton* rbSjkgs;
+    QRadioButton* rbWbwj;
+    QLabel* lblGsts;
+    QLineEdit* edtSjwj;
+    QLineEdit* edtMbml;
+    QProgressBar* pbJd;
+    QPushButton* bbtnOk;
+    QPushButton* bbtnCancel;
+};
+
+class TfrmSjhf : public QDialog {
+    Q_OBJECT
+public:
+    // Creates the backup root when missing; throws BackupError when it cannot.
+    explicit TfrmSjhf(QWidget* parent = nullptr);
+
+    // The folder a restore reads from.
+    QString chosenFolder() const;
+    // The folder shown by the folder list.
+    QString currentFolder() const { return current_; }
+    void setRoot(const QString& root);
+    void openFolder(const QString& path);
+
+public slots:
+    void bbtnOkClick();
+    void bbtnGmlClick();
+    void lbLsrqDblClick(QListWidgetItem* item);
+
+private:
+    void fillFolderList();
+    void updateChosen();
+    void progress(qint64 done, qint64 total);
+    void plainMessage(const QString& text);
+
+    QString root_;
+    QString current_;
+    QLineEdit* edtGml;
+    QPushButton* bbtnGml;
+    QListWidget* lbLsrq;
+    QRadioButton* rbSjkgs;
+    QRadioButton* rbWbwj;
+    QLabel* lblGsts;
+    QLineEdit* edtHfml;
+    QProgressBar* pbJd;
+    QPushButton* bbtnOk;
+    QPushButton* bbtnCancel;
+};

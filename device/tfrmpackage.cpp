@@ -1,0 +1,244 @@
+#include "tfrmpackage.h"
+
+#include "commandtable.h"
+#include "core/logging.h"
+#include "dialogs/dialogservice.h"
+#include "workers.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+namespace {
+
+QString twoDigits(int value)
+{
+    return value < 10 ? QStringLiteral("0") + QString::number(value) : QString::number(value);
+}
+
+void showBox(DialogIcon icon, const QString& text)
+{
+    DialogService::instance().message(nullptr, Dialogs::kTitle, text, icon, {DialogButton::Ok});
+}
+
+// Boxes of a worker started by the window: queued to the UI thread, shown whenever its loop
+// gets to them, independent of the runner's closing.
+void postBox(DialogIcon icon, const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        Log::error(text);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [icon, text] { showBox(icon, text); }, Qt::QueuedConnection);
+}
+
+// Looks the command up; on failure marks it failed and returns nullptr with the reason.
+const CommandRow* selectRow(CBaseData* command, QString* reason)
+{
+    if (!command) {
+        *reason = unknownCommandText(QString());
+        return nullptr;
+    }
+    const CommandRow* row = findCommandRow(command->CommandName);
+    if (!row) {
+        command->ResultCode = -1;
+        command->ErrorText = unknownCommandText(command->CommandName);
+        *reason = command->ErrorText;
+    }
+    return row;
+}
+
+} // namespace
+
+QString unknownCommandText(const QString& name)
+{
+    return QStringLiteral("无法执行的命令: \"%1\"").arg(name);
+}
+
+// ---- PackageClock ---------------------------------------------------------------------------
+
+void PackageClock::tick()
+{
+    position_ = position_ + 1 > 60 ? 1 : position_ + 1;
+    if (seconds_ == 59) {
+        seconds_ = 0;
+        if (++minutes_ == 60) {
+            minutes_ = 0;
+            ++hours_;
+        }
+    } else {
+        ++seconds_;
+    }
+}
+
+QString PackageClock::text() const
+{
+    return twoDigits(hours_) + QLatin1Char(':') + twoDigits(minutes_) + QLatin1Char(':') + twoDigits(seconds_);
+}
+
+// ---- TfrmPackage ----------------------------------------------------------------------------
+
+TfrmPackage::TfrmPackage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmPackage"));
+    setModal(true);
+    setFixedSize(274, 114);
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(12);
+    setFont(font);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    Panel1->setGeometry(0, 0, 274, 114);
+
+    QPalette maroon = palette();
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    auto makeLabel = [&](const char* name, const QString& caption, int x, int y) {
+        auto* label = new QLabel(caption, Panel1);
+        label->setObjectName(QLatin1String(name));
+        label->setPalette(maroon);
+        label->move(x, y);
+        label->adjustSize();
+        return label;
+    };
+    Label1 = makeLabel("Label1", QStringLiteral("属性"), 40, 25);
+    Label2 = makeLabel("Label2", QStringLiteral("用去时间："), 40, 45);
+    showtime = makeLabel("showtime", QStringLiteral("00:00:00"), 101, 44);
+    showtime->setFixedWidth(120);
+
+    pbrPackage = new QProgressBar(Panel1);
+    pbrPackage->setObjectName(QStringLiteral("pbrPackage"));
+    pbrPackage->setGeometry(40, 66, 200, 18);
+    pbrPackage->setTextVisible(false);
+
+    tmrPackage = new QTimer(this);
+    tmrPackage->setObjectName(QStringLiteral("tmrPackage"));
+    tmrPackage->setInterval(1000);
+    connect(tmrPackage, &QTimer::timeout, this, &TfrmPackage::tmrPackageTimer);
+
+    FormCreate();
+}
+
+TfrmPackage::~TfrmPackage()
+{
+    tmrPackage->stop();
+    // The worker is done or about to return (the window closes only on its event).
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void TfrmPackage::FormCreate()
+{
+    pbrPackage->setRange(0, 60);
+    clock_ = PackageClock();
+    pbrPackage->setValue(0);
+    CommandDoneEvent.reset();
+    tmrPackage->start();
+
+    QString reason;
+    const CommandRow* row = selectRow(CurrentCommand, &reason);
+    if (!row) {
+        refuse(reason);
+        return;
+    }
+    Label1->setText(QString::fromUtf8(row->progress));
+    Label1->adjustSize();
+    worker_ = std::thread(runCommandWorker, std::cref(*row), &CurrentCommand, BoxSink(postBox));
+}
+
+void TfrmPackage::refuse(const QString& text)
+{
+    Log::error(text);
+    refused_ = true;
+    finished_ = true;
+    tmrPackage->stop();
+    Dialogs::error(parentWidget(), text);
+    // For show()/open(); exec() returns at once.
+    QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+}
+
+int TfrmPackage::exec()
+{
+    if (refused_)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void TfrmPackage::reject()
+{
+    if (finished_)
+        QDialog::reject();
+}
+
+void TfrmPackage::tmrPackageTimer()
+{
+    clock_.tick();
+    pbrPackage->setValue(clock_.position());
+    showtime->setText(clock_.text());
+    if (CommandDoneEvent.tryWait()) {
+        pbrPackage->setValue(0);
+        tmrPackage->stop();
+        finished_ = true;
+        accept();
+    }
+}
+
+// ---- runners --------------------------------------------------------------------------------
+
+int runCommand(CBaseData* command, QWidget* parent)
+{
+    CurrentCommand = command;
+    TfrmPackage frm(parent ? parent : QApplication::activeWindow());
+    frm.exec();
+    return command ? command->ResultCode : -1;
+}
+
+int runCommandSync(CBaseData* command)
+{
+    CurrentCommand = command;
+    QString reason;
+    const CommandRow* row = selectRow(command, &reason);
+    if (!row) {
+        Log::error(reason);
+        Dialogs::error(nullptr, reason);
+        return -1;
+    }
+
+    std::mutex boxesMutex;
+    QList<QPair<DialogIcon, QString>> boxes;
+    BoxSink collect = [&](DialogIcon icon, const QString& text) {
+        std::lock_guard<std::mutex> lock(boxesMutex);
+        boxes.append({icon, text});
+    };
+
+    QAbstractEventDispatcher* dispatcher =
+        QCoreApplication::instance() ? QAbstractEventDispatcher::instance(QThread::currentThread()) : nullptr;
+    CommandDoneEvent.reset();
+    std::thread worker([&] {
+        runCommandWorker(*row, &CurrentCommand, collect);
+        if (dispatcher)
+            dispatcher->wakeUp();
+    });
+    if (dispatcher) {
+        // Records for receivers on this thread arrive as queued calls: keep handling them.
+        while (!CommandDoneEvent.tryWait())
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    } else {
+        CommandDoneEvent.wait();
+    }
+    worker.join();
+
+    for (const auto& box : boxes)
+        showBox(box.first, box.second);
+    return command->ResultCode;
+}

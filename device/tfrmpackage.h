@@ -1,0 +1,81 @@
+#pragma once
+// The command runner: the modal window TfrmPackage for the program, runCommandSync for tools
+// and tests. Both run the same worker routine and wait on CommandDoneEvent.
+#include "commands.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <thread>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+// Elapsed time and progress position of the runner, advanced once per tick.
+class PackageClock {
+public:
+    void tick();
+    int position() const { return position_; }
+    int seconds() const { return seconds_; }
+    int minutes() const { return minutes_; }
+    int hours() const { return hours_; }
+    // "hh:mm:ss", each part two digits at least.
+    QString text() const;
+
+private:
+    int position_ = 0;
+    int seconds_ = 0;
+    int minutes_ = 0;
+    int hours_ = 0;
+};
+
+class TfrmPackage : public QDialog {
+    Q_OBJECT
+public:
+    // Runs CurrentCommand: starts its worker, or refuses (with an error box, ResultCode -1)
+    // when there is no command or its name is not in the command table.
+    explicit TfrmPackage(QWidget* parent = nullptr);
+    ~TfrmPackage() override;
+
+    // Returns at once (Rejected) when the start was refused.
+    int exec() override;
+    // Only the worker's completion closes the window.
+    void reject() override;
+
+    bool refused() const { return refused_; }
+    const PackageClock& clock() const { return clock_; }
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* showtime = nullptr;
+    QProgressBar* pbrPackage = nullptr;
+    QTimer* tmrPackage = nullptr;
+
+public slots:
+    void tmrPackageTimer();
+
+private:
+    void FormCreate();
+    void refuse(const QString& text);
+
+    PackageClock clock_;
+    std::thread worker_;
+    bool refused_ = false;
+    bool finished_ = false;
+};
+
+// Text of a refused start.
+QString unknownCommandText(const QString& name);
+
+// Makes `command` the current command and runs it in the runner window, owned by `parent`
+// (default: the active window).
+// Returns the command's ResultCode.
+int runCommand(CBaseData* command, QWidget* parent = nullptr);
+
+// Runs `command` without a window: same worker routine, waits on CommandDoneEvent while
+// processing this thread's events (so records reach receivers on this thread), then shows the
+// worker's boxes through the dialog service. Call it on the UI thread. Returns ResultCode.
+int runCommandSync(CBaseData* command);

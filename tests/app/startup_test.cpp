@@ -1,0 +1,81 @@
+#include "core/dataroot.h"
+#include "datamodule.h"
+#include "db/database.h"
+#include "dialogs/dialogservice.h"
+#include "startup/singleinstance.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+TEST(Startup, SecondCopyOnTheSameDataRootIsRefused)
+{
+    QTemporaryDir a, b;
+    SingleInstance first(a.path());
+    ASSERT_FALSE(first.anotherRunning());
+    ASSERT_TRUE(first.acquire());
+    EXPECT_TRUE(first.markerName().startsWith(SingleInstance::kSearchedTitle));
+
+    SingleInstance second(a.path());
+    EXPECT_TRUE(second.anotherRunning());
+    EXPECT_FALSE(second.acquire());
+
+    SingleInstance elsewhere(b.path());
+    EXPECT_FALSE(elsewhere.anotherRunning());
+}
+
+TEST(Startup, MissingDataFolderIsReportedOnceAndStartGoesOn)
+{
+    ScopedScriptedDialogs dialogs;
+    TestRoot root;
+    QDir(root.root() + QStringLiteral("/Data")).removeRecursively();
+    TDataModule1& dm = root.createDataModule();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->lastText().startsWith(QStringLiteral("数据库连接失败!错误原因:\r\n")));
+    EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(dm.ComPort.load(), 0);
+    EXPECT_EQ(dm.FormMode, 9);
+    EXPECT_EQ(dm.PacketHeader, QByteArray::fromHex("0028010202000000"));
+    EXPECT_THROW(dm.dbupdate(), DbError);
+}
+
+TEST(Startup, NewDatabaseFileIsPrivate)
+{
+    TestRoot root;
+    root.createDataModule();
+    const QFile::Permissions p = QFile::permissions(root.root() + QStringLiteral("/Data/zurad.db"));
+    EXPECT_TRUE(p & QFile::ReadOwner);
+    EXPECT_FALSE(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther));
+}
+
+TEST(Startup, TemplateFixUpSetsDotMaxOnTheFirstMatchingField)
+{
+    TestRoot root;
+    const QString path = root.root() + QStringLiteral("/Template/kpfile/00000.xml");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice>\n"
+            "<Edit Name=\"数量1\"/>\n"
+            "<Edit Name=\"数量1\" DotMax=\"2\"/>\n"
+            "<Edit Name=\"数量1\" DotMax=\"2\"/>\n"
+            "<Edit Name=\"单价1\" DotMax=\"2\"/>\n</Invoice>\n");
+    f.close();
+    TDataModule1::changeTemplate(QStringLiteral("00000"), QStringLiteral("数量1"), QStringLiteral("7"), QStringLiteral("DotMax"));
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(&in));
+    QStringList dotMax;
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        dotMax << e.attribute(QStringLiteral("DotMax"), QStringLiteral("-"));
+    EXPECT_EQ(dotMax, QStringList({QStringLiteral("-"), QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("2")}));
+
+    QFile::remove(root.root() + QStringLiteral("/Template/kpfile/00001.xml"));
+    TDataModule1 dm;
+    EXPECT_THROW(dm.templateupdate(), std::runtime_error);
+}
