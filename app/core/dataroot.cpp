@@ -84,6 +84,8 @@ bool prepare(const QString& root, QString* error)
         if (!copyMissing(from, root + QLatin1Char('/') + QLatin1String(item), error))
             return false;
     }
+    // The local configuration holds the database password.
+    QFile::setPermissions(root + QStringLiteral("/invdesk.conf"), QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
 

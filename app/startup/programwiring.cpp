@@ -14,11 +14,13 @@
 #endif
 #ifdef INVDESK_HAVE_DEVICE
 #include "devicenotifier.h"
+#include "deviceports.h"
 #endif
 
 void wireProgram()
 {
 #ifdef INVDESK_HAVE_DEVICE
+    configureDevicePorts();
     installDeviceNotifier();
 #endif
 #ifdef INVDESK_HAVE_MAINWINDOW
