@@ -1,7 +1,5 @@
 #include "core/lifecycle.h"
 
-#include "datamodule.h"
-
 #include <QCoreApplication>
 
 namespace {
@@ -18,8 +16,8 @@ void endProgram(int exitCode)
         g_handler(exitCode);
         return;
     }
-    if (DataModule1)
-        DataModule1->DataModuleDestroy();
+    // Every event loop, nested ones included, returns; the program's main()
+    // then closes the connection and the log (DataModuleDestroy).
     QCoreApplication::exit(exitCode);
 }
 

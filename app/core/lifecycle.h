@@ -4,7 +4,7 @@
 #include <functional>
 
 namespace Lifecycle {
-// Closes the connection, shuts the logging down and leaves the event loop.
+// Leaves every event loop; main() then closes the connection and the log.
 void endProgram(int exitCode = 0);
 // Replaces the action of endProgram (nullptr restores the default).
 void setEndHandler(std::function<void(int)> handler);

@@ -15,6 +15,7 @@
 namespace {
 std::unique_ptr<log4cplus::Initializer> g_init;
 std::mutex g_mutex;
+bool g_shutDown = false; // log4cplus cannot start again once shut down
 
 const char* kDefaultProperties =
     "log4cplus.rootLogger=DEBUG, file\n"
@@ -29,7 +30,7 @@ log4cplus::Logger logger()
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_init)
+        if (!g_init && !g_shutDown)
             g_init = std::make_unique<log4cplus::Initializer>();
     }
     return log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("invdesk"));
@@ -41,6 +42,8 @@ namespace Log {
 void configure(const QString& dataRoot)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_shutDown)
+        return;
     if (!g_init)
         g_init = std::make_unique<log4cplus::Initializer>();
     const QString file = dataRoot + QStringLiteral("/log4cplus.properties");
@@ -64,11 +67,32 @@ void shutdown()
     if (g_init) {
         log4cplus::Logger::shutdown();
         g_init.reset();
+        g_shutDown = true;
     }
 }
 
-void debug(const QString& text) { LOG4CPLUS_DEBUG(logger(), text.toStdString()); }
-void info(const QString& text) { LOG4CPLUS_INFO(logger(), text.toStdString()); }
-void error(const QString& text) { LOG4CPLUS_ERROR(logger(), text.toStdString()); }
+namespace {
+bool closed()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_shutDown;
+}
+} // namespace
+
+void debug(const QString& text)
+{
+    if (!closed())
+        LOG4CPLUS_DEBUG(logger(), text.toStdString());
+}
+void info(const QString& text)
+{
+    if (!closed())
+        LOG4CPLUS_INFO(logger(), text.toStdString());
+}
+void error(const QString& text)
+{
+    if (!closed())
+        LOG4CPLUS_ERROR(logger(), text.toStdString());
+}
 
 } // namespace Log

@@ -58,10 +58,25 @@ void runDemonstration(TLogFrm* login, const QString& dir)
         }
         login->edtPassword->setText(QString::fromLocal8Bit(qgetenv("INVDESK_DEMO_PASSWORD")));
         login->bbtnLogClick();
-        QTimer::singleShot(4000, [dir] {
+        // The main window connects to the device when it is activated: wait
+        // until its device commands are done (at most 60 s).
+        auto* poll = new QTimer(qApp);
+        auto* waited = new int(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, waited, dir] {
+            const bool busy = QApplication::activeModalWidget() != nullptr;
+            static int quiet = 0;
+            quiet = busy ? 0 : quiet + 1;
+            const bool loaded = DataModule1->DeviceOnline && !DataModule1->TaxpayerName.isEmpty();
+            if (++*waited < 240 && !(loaded && quiet >= 8)) {
+                if (busy && *waited % 4 == 0)
+                    save(QApplication::activeModalWidget(), dir, QStringLiteral("04-device-command.png"));
+                return;
+            }
+            poll->stop();
             save(topLevelNamed("QMainWindow"), dir, QStringLiteral("03-main-window.png"));
             DataModule1->MainShown = true;
             Lifecycle::endProgram(0);
         });
+        poll->start(250);
     });
 }

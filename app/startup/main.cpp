@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     const int demoAt = app.arguments().indexOf(QStringLiteral("--demo-screenshots"));
     if (demoAt > 0 && demoAt + 1 < app.arguments().size())
         runDemonstration(started.login.get(), app.arguments().at(demoAt + 1));
-    const int code = app.exec();
+    // An end requested during start-up (before the loop runs) is honoured too.
+    const int code = Lifecycle::endRequested() ? 0 : app.exec();
     started.login.reset();
     if (DataModule1)
         DataModule1->DataModuleDestroy();

@@ -27,19 +27,22 @@ void wireProgram()
     TfrmDkmb::setMainWindowFactory([] {
         auto* main = new TfrmMain();
         main->setAttribute(Qt::WA_DeleteOnClose);
-        main->showMaximized();
+        main->resize(1200, 760); // size when not maximised
+        main->show();
+        main->raise();
+        main->activateWindow();
     });
-    registerWindow(QStringLiteral("注销登录"), [](QWidget* parent) { TfrmQhyh(parent).exec(); });
-    registerWindow(QStringLiteral("更改密码"), [](QWidget* parent) { TfrmChangePwd(parent).exec(); });
-    registerWindow(QStringLiteral("操作员管理"), [](QWidget* parent) { TfrmUser(parent).exec(); });
-    registerWindow(QStringLiteral("更换开票模板"), [](QWidget* parent) {
+    registerWindow(QStringLiteral("atChangeuser"), [](QWidget* parent) { TfrmQhyh(parent).exec(); });
+    registerWindow(QStringLiteral("atGgmm"), [](QWidget* parent) { TfrmChangePwd(parent).exec(); });
+    registerWindow(QStringLiteral("atCzygl"), [](QWidget* parent) { TfrmUser(parent).exec(); });
+    registerWindow(QStringLiteral("atopen"), [](QWidget* parent) {
         TfrmDkmb window(parent);
         window.FormCreate();
         window.exec();
     });
 #ifdef INVDESK_HAVE_BACKUP
-    registerWindow(QStringLiteral("数据备份"), [](QWidget* parent) { openBackupWindow(parent); });
-    registerWindow(QStringLiteral("数据恢复"), [](QWidget* parent) { openRestoreWindow(parent); });
+    registerWindow(QStringLiteral("atSjbf"), [](QWidget* parent) { openBackupWindow(parent); });
+    registerWindow(QStringLiteral("atSjhf"), [](QWidget* parent) { openRestoreWindow(parent); });
 #endif
 #endif
 }

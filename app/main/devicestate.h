@@ -1,0 +1,64 @@
+#pragma once
+// The program's picture of the fiscal device: connect, disconnect, status,
+// initialisation and the refresh of the device, taxpayer, tax-item, household
+// and settings state into TDataModule1 and the tables dj_nsrxx, fp_qyyphd and
+// sys_fh. No window here: each command goes through the runner given to the
+// constructor (the modal runner window in the program, the synchronous runner
+// in tests and tools).
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class CBaseData;
+class TDataModule1;
+
+// Runs one command and returns when its outcome is in the object.
+using CommandRunner = std::function<void(CBaseData&)>;
+
+namespace DeviceRecords {
+// Text field of a device record: GBK, cut at the first zero byte.
+QString text(const QByteArray& record, int offset, int size);
+// Little-endian unsigned 32-bit integer.
+quint32 le32(const QByteArray& record, int offset);
+quint16 le16(const QByteArray& record, int offset);
+} // namespace DeviceRecords
+
+class DeviceStateRefresh {
+public:
+    DeviceStateRefresh(TDataModule1& dm, CommandRunner runner);
+
+    // CConnectMachineData; true when the device is now online. With `mainShown`
+    // the status query and the refresh follow.
+    bool connect();
+    // CDisConnectMachineData; on success offline and refreshed.
+    bool disconnect();
+    // CMachineStatusUpData: DeviceInitialised from the reported state (failure
+    // and state 1 count as not initialised). Returns the state, 0 on failure.
+    int queryStatus();
+    // CInitTaxEquipment: true on success (DeviceInitialised then true).
+    bool initialise();
+
+    // GetAllInfo without the status panels: the device steps when online and
+    // initialised, then the settings and the taxpayer details from the database.
+    void getAllInfo();
+
+    bool loadMachineDate();
+    bool loadFactoryInfo();
+    bool LoadNsrxx();
+    bool LoadSzsm();
+    bool LoadFhbh();
+    bool loadDeclareCycMedia();
+
+    // Database side of the steps (also used by the steps above).
+    static void storeTaxpayer(TDataModule1& dm, const QByteArray& userRecord);
+    static void storeTaxItems(int count, const QByteArray& itemTable);
+    static void storeHouseholds(TDataModule1& dm, int count, const QByteArray& entries);
+    // Settings from sys_bmzd, read fresh at each refresh so that a saved value is
+    // never replaced by an older one.
+    static void readSettings(TDataModule1& dm);
+    static void readTaxpayerDetails(TDataModule1& dm);
+
+private:
+    TDataModule1& dm_;
+    CommandRunner run_;
+};
