@@ -11,4 +11,4 @@ $SUDO apt-get install -y -qq \
   libssl-dev openssl zlib1g-dev libcurl4-openssl-dev libcpp-httplib-dev liblog4cplus-dev \
   libxlsxwriter-dev libsodium-dev libgtest-dev libbenchmark-dev \
   libsqlite3-dev fonts-noto-cjk xvfb xauth imagemagick poppler-utils sqlite3 \
-  postgresql >/dev/null
+  postgresql python3 >/dev/null

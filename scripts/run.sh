@@ -26,7 +26,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 SHOTS=${INVDESK_SCREENSHOTS:-$PWD/screenshots}
 echo "No display: running a scripted demonstration under Xvfb; screenshots go to $SHOTS"
-xvfb-run -a -s "-screen 0 1280x800x24" \
-  INVDESK_DEMO_PASSWORD=${INVDESK_DEMO_PASSWORD:-000000} "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" --demo-screenshots "$SHOTS" "$@"
+INVDESK_DEMO_PASSWORD=${INVDESK_DEMO_PASSWORD:-000000} xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" --demo-screenshots "$SHOTS" "$@"
 ls -1 "$SHOTS"
 echo "To use the program itself, run this command in a desktop session (or with DISPLAY set)."

@@ -68,12 +68,15 @@ void runDemonstration(TLogFrm* login, const QString& dir)
             quiet = busy ? 0 : quiet + 1;
             const bool loaded = DataModule1->DeviceOnline && !DataModule1->TaxpayerName.isEmpty();
             if (++*waited < 240 && !(loaded && quiet >= 8)) {
-                if (busy && *waited % 4 == 0)
-                    save(QApplication::activeModalWidget(), dir, QStringLiteral("04-device-command.png"));
+                static bool runnerShown = false;
+                if (busy && !runnerShown && *waited >= 4) {
+                    runnerShown = true;
+                    save(QApplication::activeModalWidget(), dir, QStringLiteral("03-device-command.png"));
+                }
                 return;
             }
             poll->stop();
-            save(topLevelNamed("QMainWindow"), dir, QStringLiteral("03-main-window.png"));
+            save(topLevelNamed("QMainWindow"), dir, QStringLiteral("04-main-window.png"));
             DataModule1->MainShown = true;
             Lifecycle::endProgram(0);
         });
