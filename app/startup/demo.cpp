@@ -4,6 +4,9 @@
 #include "datamodule.h"
 #include "dialogs/dialogservice.h"
 #include "login/operatorprompt.h"
+#ifdef INVDESK_HAVE_MAINWINDOW
+#include "main/windowregistry.h"
+#endif
 #include "templatechoice.h"
 
 #include <QApplication>
@@ -76,7 +79,25 @@ void runDemonstration(TLogFrm* login, const QString& dir)
                 return;
             }
             poll->stop();
-            save(topLevelNamed("QMainWindow"), dir, QStringLiteral("04-main-window.png"));
+            QWidget* main = topLevelNamed("QMainWindow");
+            save(main, dir, QStringLiteral("04-main-window.png"));
+#ifdef INVDESK_HAVE_MAINWINDOW
+            // The windows the main window opens for technical staff.
+            const QList<QPair<QString, QString>> windows = {{QStringLiteral("atCzygl"), QStringLiteral("05-operators.png")},
+                                                            {QStringLiteral("atSjbf"), QStringLiteral("06-backup.png")},
+                                                            {QStringLiteral("atSjhf"), QStringLiteral("07-restore.png")}};
+            for (const auto& [action, file] : windows) {
+                if (!isWindowRegistered(action))
+                    continue;
+                QTimer::singleShot(500, [dir, file = file] {
+                    if (QWidget* modal = QApplication::activeModalWidget()) {
+                        save(modal, dir, file);
+                        modal->close();
+                    }
+                });
+                openRegisteredWindow(action, main);
+            }
+#endif
             DataModule1->MainShown = true;
             Lifecycle::endProgram(0);
         });
