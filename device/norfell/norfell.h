@@ -5,7 +5,8 @@
  *  - Every function returns int32_t. A device operation returns 0 on success and a
  *    non-zero value on failure; the failure's code is then read with GetLastErrorNum.
  *  - The last two arguments of a device operation are a reserved value (pass 0) and a
- *    time-out in seconds; both are accepted and not interpreted by the emulator link.
+ *    time-out in seconds. The in-process emulator does not wait for anything and ignores
+ *    it; on a serial endpoint it bounds the exchange (below 1: 30 seconds).
  *  - Output buffers belong to the caller and are written only on success.
  *  - Dates passed as arguments are int32 year*10000 + month*100 + day.
  *  - Inside records: integers little-endian, amounts uint32 fen, dates 4 bytes BCD
@@ -15,7 +16,8 @@
  *    library serialises calls internally; the last error is kept per library.
  *
  * Error codes of the library itself: 100 port cannot be opened / not configured,
- * 56 no connection, 102 read failure on the link. All others come from the device.
+ * 56 no connection, 101 write failure on the link, 102 read failure on the link (no valid
+ * answer within the time-out, or the other end hung up). All others come from the device.
  */
 #ifndef NORFELL_H
 #define NORFELL_H
@@ -80,8 +82,9 @@ NORFELL_API int32_t NorfellSetNotifier(NorfellNotifyFn fn, void* ctx);
 /* Data root of the program: every port without an own entry maps to
  * "emulator:<dataRoot>/Data/taxbox.db". */
 NORFELL_API int32_t NorfellConfigure(const char* dataRoot);
-/* Port map entry: "emulator:<state file>" or a serial device path (e.g. /dev/ttyUSB0).
- * NULL or "" removes the entry. Returns -1 for a malformed endpoint. */
+/* Port map entry: "emulator:<state file>" or a serial device path with an optional speed
+ * (e.g. /dev/ttyUSB0, /dev/ttyUSB0@19200; default 9600 baud, 8N1). NULL or "" removes the
+ * entry. Returns -1 for a malformed endpoint or an unsupported speed. */
 NORFELL_API int32_t NorfellSetPort(int32_t portNo, const char* endpoint);
 
 /* ---- Link and notification ---- */

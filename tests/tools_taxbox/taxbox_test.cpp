@@ -174,3 +174,27 @@ TEST_F(Taxbox, ClockRollsAndPurchaseData) {
     Outcome key = taxbox("--state " + state + " pubkey");
     EXPECT_NE(key.out.find("BEGIN PUBLIC KEY"), std::string::npos);
 }
+
+TEST_F(Taxbox, ServeRefusesWhatItCannotServe) {
+    ASSERT_EQ(taxbox("--state " + state + " provision --name A --id X1").code, 0);
+    std::ofstream(dir + "/plain") << "x";
+    struct Case {
+        std::string args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"serve", 2, "--tty PATH"},
+        {"serve --tty", 2, "--tty PATH"},
+        {"serve --pty --tty /dev/ttyS0", 2, "--tty PATH"},
+        {"serve --tty /dev/ttyS0@fast", 2, "bad serial port"},
+        {"serve --tty /dev/no-such-tty", 1, "No such file"},
+        {"serve --tty " + dir + "/plain", 1, "not a terminal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = taxbox("--state " + state + " " + c.args);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(taxbox("--state " + dir + "/missing.db serve --pty").code, 1);  // no device to serve
+}

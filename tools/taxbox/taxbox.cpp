@@ -1,6 +1,9 @@
 // taxbox: provision, inspect and disturb an emulated tax-control box.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +19,8 @@
 
 #include "emulator.h"
 #include "helpers/gbk.h"
+#include "serve.h"
+#include "wire.h"
 
 namespace {
 
@@ -39,7 +44,11 @@ const char* kUsage =
     "  office-return [--deadline YYYYMMDD]   tax office answer to the last card declaration\n"
     "  monitor DECL_END NEW_DEADLINE         print monitoring data (hex) a server would send\n"
     "  purchase CODE FIRST LAST              print purchase data (hex) a server would send\n"
-    "  pubkey                                print the card's public key (PEM)\n";
+    "  pubkey                                print the card's public key (PEM)\n"
+    "  serve --tty PATH[@BAUD]               serve the device on a serial port (8N1, default\n"
+    "                                        9600 baud) until SIGTERM/SIGINT\n"
+    "  serve --pty                           serve it on a new pseudo-terminal; prints the\n"
+    "                                        path to connect to on one line\n";
 
 int usage(const std::string& why = {}) {
     if (!why.empty()) std::cerr << "taxbox: " << why << "\n";
@@ -345,6 +354,58 @@ int fault(emu::Device& d, const std::vector<std::string>& a) {
     return 0;
 }
 
+volatile std::sig_atomic_t g_stop = 0;
+
+void onStopSignal(int) { g_stop = 1; }
+
+int serveCommand(emu::Device& dev, const std::string& state, const std::vector<std::string>& a) {
+    bool pty = a.size() == 1 && a[0] == "--pty";
+    if (!pty && !(a.size() == 2 && a[0] == "--tty")) return usage("serve needs --tty PATH[@BAUD] or --pty");
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal wakes the waiting poll
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string err;
+    if (!pty) {
+        std::string path;
+        int baud = 0;
+        if (!wire::parseSerialEndpoint(a[1], &path, &baud)) return usage("bad serial port: " + a[1]);
+        int fd = wire::openTty(path, baud, &err);
+        if (fd < 0) {
+            std::cerr << "taxbox: " << err << "\n";
+            return 1;
+        }
+        std::cerr << "taxbox: serving " << state << " on " << path << " at " << baud << " baud\n";
+        int rc = serve::run(dev, fd, -1, &g_stop);
+        ::close(fd);
+        return rc;
+    }
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* name = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    if (!name) {
+        std::cerr << "taxbox: cannot create a pseudo-terminal: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::string slavePath = name;
+    // The server keeps the slave open too, so the line stays up between clients.
+    int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0 || !wire::makeRaw(slave, 9600) ||
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
+        std::cerr << "taxbox: cannot set up " << slavePath << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << slavePath << std::endl;
+    std::cerr << "taxbox: serving " << state << " on " << slavePath << "\n";
+    int rc = serve::run(dev, master, slave, &g_stop);
+    ::close(slave);
+    ::close(master);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,6 +493,7 @@ int main(int argc, char** argv) {
         std::cout << toHex(dev->makeMonitor(declEnd, deadline, 0, 0, 0)) << "\n";
         return 0;
     }
+    if (cmd == "serve") return serveCommand(*dev, state, rest);
     if (cmd == "pubkey") {
         std::cout << dev->publicKeyPem();
         return 0;
