@@ -329,7 +329,9 @@ QVariant parseField(const QString& raw, const Column& col, bool sqlite, QString*
     case Kind::Date:
     case Kind::Time:
     case Kind::DateTime: {
-        const bool ok = col.kind == Kind::Date ? validDate(s)
+        // SQLite keeps whatever was stored: a date column may hold a date-time,
+        // and a backup must restore what it wrote.
+        const bool ok = col.kind == Kind::Date ? validDate(s) || (sqlite && validDateTime(s))
             : col.kind == Kind::Time           ? validTime(s)
                                                : validDateTime(s);
         if (ok)
