@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "dialogs/dialogservice.h"
 #include "startup/singleinstance.h"
+#include "startup/startup.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -78,4 +79,28 @@ TEST(Startup, TemplateFixUpSetsDotMaxOnTheFirstMatchingField)
     QFile::remove(root.root() + QStringLiteral("/Template/kpfile/00001.xml"));
     TDataModule1 dm;
     EXPECT_THROW(dm.templateupdate(), std::runtime_error);
+}
+
+TEST(Startup, SecondStartOnTheSameDataRootIsRefusedBeforeAnythingIsCreated)
+{
+    ScopedScriptedDialogs dialogs;
+    QTemporaryDir home;
+    const QStringList args{QStringLiteral("invdesk"), QStringLiteral("--home"), home.path()};
+    StartupResult first = startProgram(args);
+    ASSERT_FALSE(first.refused);
+    ASSERT_TRUE(first.login && first.dataModule);
+    dialogs->clear();
+
+    StartupResult second = startProgram(args);
+    EXPECT_TRUE(second.refused);
+    EXPECT_FALSE(second.dataModule);
+    EXPECT_FALSE(second.login);
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("消息"));
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("系统已经在运行，您不能再次运行!"));
+    EXPECT_EQ(dialogs->shown[0].icon, DialogIcon::Error);
+    // The first copy's connection is untouched.
+    EXPECT_TRUE(Db::isOpen());
+    first.login.reset();
+    Db::close();
 }
