@@ -32,10 +32,15 @@ DbSettings database()
     if (QDir::isRelativePath(path))
         path = DataRoot::path(path);
     d.path = path;
-    d.host = s.value(QStringLiteral("database/host"), QStringLiteral("127.0.0.1")).toString();
-    d.port = s.value(QStringLiteral("database/port"), 5432).toInt();
-    d.name = s.value(QStringLiteral("database/name"), QStringLiteral("invdesk")).toString();
-    d.user = s.value(QStringLiteral("database/user"), QStringLiteral("invdesk")).toString();
+    // An empty entry means the default, as a missing one does.
+    auto text = [&](const char* key, const char* fallback) {
+        const QString v = s.value(QLatin1String(key)).toString().trimmed();
+        return v.isEmpty() ? QString::fromLatin1(fallback) : v;
+    };
+    d.host = text("database/host", "127.0.0.1");
+    d.port = text("database/port", "5432").toInt();
+    d.name = text("database/name", "invdesk");
+    d.user = text("database/user", "invdesk");
     d.password = s.value(QStringLiteral("database/password"), QStringLiteral("mossyharbour")).toString();
     return d;
 }
