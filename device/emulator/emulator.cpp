@@ -1110,6 +1110,16 @@ int Device::buyInvoice(const uint8_t* data, int length) {
 
 // ---------------------------------------------------------------- streams
 
+namespace {
+// Delivers a stream operation's records, numbered from 1, once it succeeded.
+template <typename Items, typename ToRecord>
+int emitRecords(int rc, const Items& items, const Emit& emit, ToRecord toRecord) {
+    if (rc == kOk)
+        for (size_t i = 0; i < items.size(); ++i) emit(i + 1, toRecord(items[i]));
+    return rc;
+}
+}  // namespace
+
 int Device::invoicesByNumber(uint32_t first, uint32_t last, const Emit& emit) {
     std::vector<Inv> invs;
     int rc = runOp(db_, [&](Ctx& c) {
@@ -1118,9 +1128,7 @@ int Device::invoicesByNumber(uint32_t first, uint32_t last, const Emit& emit) {
         invs = queryInv(c.db, "number BETWEEN ? AND ?", first, last);
         return invs.empty() ? static_cast<int>(kNoSuchInvoice) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < invs.size(); ++i) emit(i + 1, invRecord(invs[i]));
-    return rc;
+    return emitRecords(rc, invs, emit, [&](const auto& r) { return invRecord(r); });
 }
 
 int Device::invoicesByDate(int from, int to, const Emit& emit) {
@@ -1131,9 +1139,7 @@ int Device::invoicesByDate(int from, int to, const Emit& emit) {
         invs = queryInv(c.db, "issued/1000000 BETWEEN ? AND ?", from, to);
         return invs.empty() ? static_cast<int>(kNoInvoiceData) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < invs.size(); ++i) emit(i + 1, invRecord(invs[i]));
-    return rc;
+    return emitRecords(rc, invs, emit, [&](const auto& r) { return invRecord(r); });
 }
 
 int Device::dayTrade(int from, int to, const Emit& emit) {
@@ -1144,9 +1150,7 @@ int Device::dayTrade(int from, int to, const Emit& emit) {
         days = daysOf(queryInv(c.db, "issued/1000000 BETWEEN ? AND ?", from, to));
         return 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < days.size(); ++i) emit(i + 1, dayRecord(days[i].first, days[i].second));
-    return rc;
+    return emitRecords(rc, days, emit, [&](const auto& r) { return dayRecord(r.first, r.second); });
 }
 
 int Device::rollSummary(uint32_t selector, uint8_t* out40) {
@@ -1175,9 +1179,7 @@ int Device::dispensedRolls(const Emit& emit) {
                                       static_cast<uint32_t>(s.i64(2))));
         return recs.empty() ? static_cast<int>(kNoDispensed) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < recs.size(); ++i) emit(i + 1, recs[i]);
-    return rc;
+    return emitRecords(rc, recs, emit, [](const auto& r) { return r; });
 }
 
 int Device::detailsByNumber(uint32_t first, uint32_t last, const Emit& emit) {
@@ -1188,9 +1190,7 @@ int Device::detailsByNumber(uint32_t first, uint32_t last, const Emit& emit) {
         invs = queryInv(c.db, "number BETWEEN ? AND ?", first, last);
         return invs.empty() ? static_cast<int>(kNoValidData) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < invs.size(); ++i) emit(i + 1, detailRecord(invs[i]));
-    return rc;
+    return emitRecords(rc, invs, emit, [&](const auto& r) { return detailRecord(r); });
 }
 
 int Device::netInvoiceUse(int from, int to, const Emit& emit) {
@@ -1214,9 +1214,7 @@ int Device::netInvoiceUse(int from, int to, const Emit& emit) {
         }
         return recs.empty() ? static_cast<int>(kNoValidData) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < recs.size(); ++i) emit(i + 1, recs[i]);
-    return rc;
+    return emitRecords(rc, recs, emit, [](const auto& r) { return r; });
 }
 
 int Device::netDayTrade(int date, const Emit& emit) {
@@ -1226,9 +1224,7 @@ int Device::netDayTrade(int date, const Emit& emit) {
         days = daysOf(queryInv(c.db, "issued/1000000 BETWEEN ? AND ?", c.periodStart(date), date));
         return days.empty() ? static_cast<int>(kNoValidData) : 0;
     });
-    if (rc == kOk)
-        for (size_t i = 0; i < days.size(); ++i) emit(i + 1, dayRecord(days[i].first, days[i].second));
-    return rc;
+    return emitRecords(rc, days, emit, [&](const auto& r) { return dayRecord(r.first, r.second); });
 }
 
 int Device::netDetails(int date, uint32_t* count, const Emit& emit) {
