@@ -105,15 +105,6 @@ void TDataModule1::DataModuleDestroy()
     Log::shutdown();
 }
 
-QString TDataModule1::setting(const QString& xm, const QString& bm, const QString& fallback)
-{
-    QSqlQuery q = bm.isNull()
-        ? Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm"), {{QStringLiteral("xm"), xm}})
-        : Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                   {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}});
-    return q.next() ? q.value(0).toString() : fallback;
-}
-
 void TDataModule1::dbupdate()
 {
     // 1, 2: retired template.

@@ -29,9 +29,6 @@ public:
     static void changeTemplate(const QString& file, const QString& fieldName, const QString& value,
                                const QString& attribute);
 
-    // Reads sys_bmzd; the value of the first row for xm (and bm when given).
-    static QString setting(const QString& xm, const QString& bm = QString(), const QString& fallback = QString());
-
     // --- shared state ---
     QString BuildTag;
     QString EditionCode;

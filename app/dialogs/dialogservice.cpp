@@ -163,10 +163,6 @@ void error(QWidget* parent, const QString& text)
 {
     DialogService::instance().message(parent, kTitle, text, DialogIcon::Error, {DialogButton::Ok});
 }
-void warning(QWidget* parent, const QString& text)
-{
-    DialogService::instance().message(parent, kTitle, text, DialogIcon::Warning, {DialogButton::Ok});
-}
 bool askYesNo(QWidget* parent, const QString& text)
 {
     return DialogService::instance().message(parent, kTitle, text, DialogIcon::Question,

@@ -94,7 +94,6 @@ namespace Dialogs {
 inline const QString kTitle = QStringLiteral("提示");
 void info(QWidget* parent, const QString& text);
 void error(QWidget* parent, const QString& text);
-void warning(QWidget* parent, const QString& text);
 bool askYesNo(QWidget* parent, const QString& text);
 bool askOkCancel(QWidget* parent, const QString& text);
 }
