@@ -1120,14 +1120,21 @@ int emitRecords(int rc, const Items& items, const Emit& emit, ToRecord toRecord)
 }
 }  // namespace
 
-int Device::invoicesByNumber(uint32_t first, uint32_t last, const Emit& emit) {
-    std::vector<Inv> invs;
-    int rc = runOp(db_, [&](Ctx& c) {
+namespace {
+// The issued invoices numbered first..last; noneCode when there are none.
+int invoiceRange(sqlite3* db, uint32_t first, uint32_t last, int noneCode, std::vector<Inv>& invs) {
+    return runOp(db, [&](Ctx& c) {
         c.needInit();
         if (first > last) return static_cast<int>(kBadNumber);
         invs = queryInv(c.db, "number BETWEEN ? AND ?", first, last);
-        return invs.empty() ? static_cast<int>(kNoSuchInvoice) : 0;
+        return invs.empty() ? noneCode : 0;
     });
+}
+}  // namespace
+
+int Device::invoicesByNumber(uint32_t first, uint32_t last, const Emit& emit) {
+    std::vector<Inv> invs;
+    const int rc = invoiceRange(db_, first, last, kNoSuchInvoice, invs);
     return emitRecords(rc, invs, emit, [&](const auto& r) { return invRecord(r); });
 }
 
@@ -1184,12 +1191,7 @@ int Device::dispensedRolls(const Emit& emit) {
 
 int Device::detailsByNumber(uint32_t first, uint32_t last, const Emit& emit) {
     std::vector<Inv> invs;
-    int rc = runOp(db_, [&](Ctx& c) {
-        c.needInit();
-        if (first > last) return static_cast<int>(kBadNumber);
-        invs = queryInv(c.db, "number BETWEEN ? AND ?", first, last);
-        return invs.empty() ? static_cast<int>(kNoValidData) : 0;
-    });
+    const int rc = invoiceRange(db_, first, last, kNoValidData, invs);
     return emitRecords(rc, invs, emit, [&](const auto& r) { return detailRecord(r); });
 }
 
