@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <map>
 #include <sstream>
@@ -267,15 +268,18 @@ public:
         return s.step();
     }
     // The roll the next number comes from: the tax-control card's, then memory in order.
-    bool currentRoll(long long* id, std::string* code, uint32_t* next) {
+    // The roll the next invoice comes from: card rolls first, then memory.
+    struct CurrentRoll {
+        long long id;
+        std::string code;
+        uint32_t next;
+    };
+    std::optional<CurrentRoll> currentRoll() {
         Stmt s(db,
                "SELECT id, code, next FROM rolls WHERE place IN ('card','memory') AND next<=last "
                "ORDER BY place='memory', code, first LIMIT 1");
-        if (!s.step()) return false;
-        *id = s.i64(0);
-        *code = s.text(1);
-        *next = static_cast<uint32_t>(s.i64(2));
-        return true;
+        if (!s.step()) return std::nullopt;
+        return CurrentRoll{s.i64(0), s.text(1), static_cast<uint32_t>(s.i64(2))};
     }
     int noCurrentCode() { return userRollsLeft() ? kNoDispensed : kUsedUp; }
 
@@ -736,12 +740,8 @@ int Device::status(uint8_t* out) {
             *out = 1;
         else if (c.num("locked"))
             *out = 3;
-        else {
-            long long id;
-            std::string code;
-            uint32_t next;
-            *out = (c.currentRoll(&id, &code, &next) || c.userRollsLeft()) ? 4 : 2;
-        }
+        else
+            *out = (c.currentRoll() || c.userRollsLeft()) ? 4 : 2;
         return 0;
     });
 }
@@ -749,11 +749,9 @@ int Device::status(uint8_t* out) {
 int Device::currentNumber(uint32_t* out) {
     return runOp(db_, [&](Ctx& c) {
         c.needInit();
-        long long id;
-        std::string code;
-        uint32_t next;
-        if (!c.currentRoll(&id, &code, &next)) return c.noCurrentCode();
-        *out = next;
+        const auto roll = c.currentRoll();
+        if (!roll) return c.noCurrentCode();
+        *out = roll->next;
         return 0;
     });
 }
@@ -761,12 +759,10 @@ int Device::currentNumber(uint32_t* out) {
 int Device::invoiceCode(uint8_t* out) {
     return runOp(db_, [&](Ctx& c) {
         c.needInit();
-        long long id;
-        std::string code;
-        uint32_t next;
-        if (!c.currentRoll(&id, &code, &next)) return c.noCurrentCode();
+        const auto roll = c.currentRoll();
+        if (!roll) return c.noCurrentCode();
         std::memset(out, 0, 12);
-        Bytes b = digitsToBcd(code, 10);
+        Bytes b = digitsToBcd(roll->code, 10);
         std::memcpy(out, b.data(), 10);
         return 0;
     });
@@ -913,10 +909,9 @@ static int issue(sqlite3* db, int kind, uint32_t refundedNo, const uint8_t* rec,
         if (kind == 2 && refund && monthSum(c, 2, stamp) + p.total > refund)
             return static_cast<int>(kOverRefundLimit);
 
-        long long rollId;
-        std::string code;
-        uint32_t number;
-        if (!c.currentRoll(&rollId, &code, &number)) return c.noCurrentCode();
+        const auto roll = c.currentRoll();
+        if (!roll) return c.noCurrentCode();
+        const auto& [rollId, code, number] = *roll;
         Bytes tcc = taxControlCode(c, code, number, stamp, p.total, kind);
         {
             Stmt s(c.db,
@@ -980,11 +975,9 @@ int Device::voidInvoice(uint32_t number) {
     return runOp(db_, [&](Ctx& c) {
         c.needInit();
         if (c.num("locked")) return static_cast<int>(kCardLocked);
-        long long rollId;
-        std::string code;
-        uint32_t next;
-        bool have = c.currentRoll(&rollId, &code, &next);
-        if (!have || number != next) {
+        const auto roll = c.currentRoll();
+        const bool have = roll.has_value();
+        if (!have || number != roll->next) {
             Stmt s(c.db, "SELECT kind FROM invoices WHERE number=? ORDER BY id DESC LIMIT 1");
             s.bind(1, number);
             if (s.step() && s.i64(0) == 3) return static_cast<int>(kAlreadyVoid);
@@ -995,10 +988,10 @@ int Device::voidInvoice(uint32_t number) {
         Stmt s(c.db,
                "INSERT INTO invoices(code, number, kind, issued, amount, taxcode, household, saler, "
                "payer, lines, slots, roll_id) VALUES(?,?,3,?,0,?,0,?,'','',?,?)");
-        s.bindText(1, code).bind(2, number).bind(3, stamp).bind(4, Bytes(8, '\0'));
-        s.bind(5, c.num("saler")).bind(6, Bytes(24, '\0')).bind(7, rollId).exec();
+        s.bindText(1, roll->code).bind(2, number).bind(3, stamp).bind(4, Bytes(8, '\0'));
+        s.bind(5, c.num("saler")).bind(6, Bytes(24, '\0')).bind(7, roll->id).exec();
         Stmt u(c.db, "UPDATE rolls SET next=next+1 WHERE id=?");
-        u.bind(1, rollId).exec();
+        u.bind(1, roll->id).exec();
         return 0;
     });
 }
