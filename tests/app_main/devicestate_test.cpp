@@ -20,17 +20,8 @@ protected:
         MainFixture::SetUp();
         if (HasFatalFailure())
             return;
-        NorfellConfigure(root().toUtf8().constData());
-        NorfellSetPort(1, nullptr);
-        dm_->ComPort = 1;
         dm_->MainShown = true;
     }
-    void TearDown() override
-    {
-        DisconnectTaxEquipment();
-        MainFixture::TearDown();
-    }
-
     emu::Provision provision(bool initialised = true) const
     {
         emu::Provision p;

@@ -4,7 +4,9 @@
 #include "core/lifecycle.h"
 #include "core/logging.h"
 #include "db/database.h"
+#include "deviceports.h"
 #include "main/windowregistry.h"
+#include "norfell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,10 +52,14 @@ void MainFixture::SetUp()
     Lifecycle::resetEndRequested();
     Lifecycle::setEndHandler([](int) {});
     clearWindowRegistry();
+    // Every port leads to the emulator in this data root, as in the program.
+    configureDevicePorts();
+    dm_->ComPort = 1;
 }
 
 void MainFixture::TearDown()
 {
+    DisconnectTaxEquipment();
     clearWindowRegistry();
     Lifecycle::setEndHandler(nullptr);
     dialogs_.reset();

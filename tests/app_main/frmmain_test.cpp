@@ -42,9 +42,6 @@ protected:
         MainFixture::SetUp();
         if (HasFatalFailure())
             return;
-        NorfellConfigure(root().toUtf8().constData());
-        NorfellSetPort(1, nullptr);
-        dm_->ComPort = 1;
         dm_->OperatorId = QStringLiteral("01");
         dm_->OperatorName = QStringLiteral("李四");
         dm_->OperatorRole = QStringLiteral("收款员");
@@ -55,7 +52,6 @@ protected:
     void TearDown() override
     {
         win.reset();
-        DisconnectTaxEquipment();
         MainFixture::TearDown();
     }
 
