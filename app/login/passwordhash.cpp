@@ -2,6 +2,8 @@
 
 #include "db/database.h"
 
+#include <QSqlField>
+#include <QSqlRecord>
 #include <sodium.h>
 #include <stdexcept>
 
@@ -41,7 +43,9 @@ bool verify(const QString& stored, const QString& password)
 
 void upgradeStoredPasswords()
 {
-    if (Dialect::canAlterColumnType())
+    // A hash needs 97 characters; older databases declare 10.
+    const int length = Db::connection().record(QStringLiteral("t_user")).field(QStringLiteral("u_password")).length();
+    if (Dialect::canAlterColumnType() && length > 0 && length < 128)
         Db::exec(Dialect::alterColumnType(QStringLiteral("t_user"), QStringLiteral("u_password"),
                                           QStringLiteral("varchar(128)")));
     QSqlQuery q = Db::exec(QStringLiteral("select u_id, u_password from t_user"));

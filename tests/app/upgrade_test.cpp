@@ -103,7 +103,11 @@ TEST_P(Upgrade, SettingsRulesOfAnOlderDatabase)
     Db::exec(QStringLiteral("insert into sys_template(template,templatename,bz) values('61071.xml','old',%1)")
                  .arg(Db::engine() == DbEngine::SQLite ? QStringLiteral("1") : QStringLiteral("true")));
     Db::exec(QStringLiteral("update sys_bmzd set nr='COM12' where xm='com'"));
+    if (Dialect::canAlterColumnType()) // the password column of an older database
+        Db::exec(Dialect::alterColumnType(QStringLiteral("t_user"), QStringLiteral("u_password"), QStringLiteral("varchar(10)")));
     dm.dbupdate();
+    EXPECT_TRUE(PasswordHash::verify(Db::scalar(QStringLiteral("select u_password from t_user where u_id='00'")).toString(),
+                                     QStringLiteral("000000")));
 
     EXPECT_EQ(nr(QStringLiteral("default"), QStringLiteral("01")), QStringLiteral("00000.xml"));
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from sys_bmzd where xm='url'")).toInt(), 1);
