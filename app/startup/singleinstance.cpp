@@ -25,16 +25,10 @@ bool SingleInstance::anotherRunning()
 {
     QLocalSocket socket;
     socket.connectToServer(markerName_);
-    if (socket.waitForConnected(200)) {
-        socket.disconnectFromServer();
-        return true;
-    }
-    QLockFile probe(dataRoot_ + QStringLiteral("/invdesk.lock"));
-    probe.setStaleLockTime(0);
-    if (!probe.tryLock(0))
-        return probe.error() == QLockFile::LockFailedError;
-    probe.unlock();
-    return false;
+    if (!socket.waitForConnected(200))
+        return false;
+    socket.disconnectFromServer();
+    return true;
 }
 
 bool SingleInstance::acquire()

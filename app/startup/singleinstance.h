@@ -14,9 +14,10 @@ public:
 
     explicit SingleInstance(const QString& dataRoot);
     ~SingleInstance();
-    // True when another copy holds this data root.
+    // True when another copy's marker answers on this data root.
     bool anotherRunning();
-    // Takes the lock and raises the marker; false when that fails.
+    // Takes the lock (the guard against two copies starting at once) and
+    // raises the marker; false when another copy holds the lock.
     bool acquire();
     QString markerName() const { return markerName_; }
 
