@@ -30,22 +30,29 @@ std::pair<QString, QString> splitEntry(const QString& entry)
     return {parts.value(0), parts.value(1)};
 }
 
-std::optional<Operator> find(const QString& id)
+namespace {
+// The operator's row and stored password hash.
+std::optional<std::pair<Operator, QString>> fetch(const QString& id)
 {
     QSqlQuery q = Db::exec(QStringLiteral("select * from t_user where u_id=:id"), {{QStringLiteral("id"), id}});
     if (!q.next())
         return std::nullopt;
-    return fromQuery(q);
+    return std::make_pair(fromQuery(q), q.value(QStringLiteral("u_password")).toString());
+}
+} // namespace
+
+std::optional<Operator> find(const QString& id)
+{
+    const auto row = fetch(id);
+    return row ? std::optional<Operator>(row->first) : std::nullopt;
 }
 
 std::optional<Operator> authenticate(const QString& id, const QString& password)
 {
-    QSqlQuery q = Db::exec(QStringLiteral("select * from t_user where u_id=:id"), {{QStringLiteral("id"), id}});
-    if (!q.next())
+    const auto row = fetch(id);
+    if (!row || !PasswordHash::verify(row->second, password.trimmed()))
         return std::nullopt;
-    if (!PasswordHash::verify(q.value(QStringLiteral("u_password")).toString(), password.trimmed()))
-        return std::nullopt;
-    return fromQuery(q);
+    return row->first;
 }
 
 void setPassword(const QString& id, const QString& newPassword)
