@@ -1,7 +1,7 @@
-#include "backupengine.h"
+#include "backup/backupengine.h"
 
 #include "core/localconfig.h"
-#include "db/database.h"
+#include "core/db/database.h"
 
 #include <QDir>
 #include <QFile>

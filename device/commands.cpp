@@ -1,6 +1,6 @@
-#include "commands.h"
+#include "device/commands.h"
 
-#include "commandtable.h"
+#include "device/commandtable.h"
 
 #include <algorithm>
 #include <cstring>

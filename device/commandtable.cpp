@@ -1,7 +1,7 @@
-#include "commandtable.h"
+#include "device/commandtable.h"
 
-#include "datamodule.h"
-#include "norfell.h"
+#include "core/datamodule.h"
+#include "device/norfell/norfell.h"
 
 #include <cstring>
 

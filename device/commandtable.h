@@ -1,7 +1,7 @@
 #pragma once
 // The command table (one row per command class, in the runner's order) and the device
 // error-code table.
-#include "commands.h"
+#include "device/commands.h"
 
 #include <QString>
 

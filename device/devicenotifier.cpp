@@ -1,7 +1,7 @@
-#include "devicenotifier.h"
+#include "device/devicenotifier.h"
 
 #include "core/logging.h"
-#include "norfell.h"
+#include "device/norfell/norfell.h"
 
 #include <QSemaphore>
 #include <QThread>

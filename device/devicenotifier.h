@@ -3,7 +3,7 @@
 // at start. A window owns a DeviceMessageReceiver (or derives from it), registers it for a
 // message number with registerFor(), and gets every record of the following stream commands
 // on the receiver's thread before the library call returns.
-#include "commandtable.h"
+#include "device/commandtable.h"
 
 #include <QByteArray>
 #include <QObject>

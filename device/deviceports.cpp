@@ -1,9 +1,9 @@
-#include "deviceports.h"
+#include "device/deviceports.h"
 
 #include "core/dataroot.h"
 #include "core/localconfig.h"
 #include "core/logging.h"
-#include "norfell.h"
+#include "device/norfell/norfell.h"
 
 void configureDevicePorts()
 {

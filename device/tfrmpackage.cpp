@@ -1,9 +1,9 @@
-#include "tfrmpackage.h"
+#include "device/tfrmpackage.h"
 
-#include "commandtable.h"
+#include "device/commandtable.h"
 #include "core/logging.h"
-#include "dialogs/dialogservice.h"
-#include "workers.h"
+#include "core/dialogs/dialogservice.h"
+#include "device/workers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

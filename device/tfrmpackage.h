@@ -1,7 +1,7 @@
 #pragma once
 // The command runner: the modal window TfrmPackage for the program, runCommandSync for tools
 // and tests. Both run the same worker routine and wait on CommandDoneEvent.
-#include "commands.h"
+#include "device/commands.h"
 
 #include <QDialog>
 #include <QString>

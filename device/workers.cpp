@@ -1,8 +1,8 @@
-#include "workers.h"
+#include "device/workers.h"
 
 #include "core/logging.h"
-#include "datamodule.h"
-#include "devicenotifier.h"
+#include "core/datamodule.h"
+#include "device/devicenotifier.h"
 
 #include <atomic>
 #include <exception>

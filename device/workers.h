@@ -1,7 +1,7 @@
 #pragma once
 // The worker routine shared by the runner window and the synchronous runner.
-#include "commandtable.h"
-#include "dialogs/dialogservice.h"
+#include "device/commandtable.h"
+#include "core/dialogs/dialogservice.h"
 
 #include <functional>
 

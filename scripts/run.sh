@@ -27,6 +27,6 @@ fi
 SHOTS=${INVDESK_SCREENSHOTS:-$PWD/screenshots}
 echo "No display: running a scripted demonstration under Xvfb; screenshots go to $SHOTS"
 INVDESK_DEMO_PASSWORD=${INVDESK_DEMO_PASSWORD:-000000} xvfb-run -a -s "-screen 0 1280x800x24" \
-  "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" --demo-screenshots "$SHOTS" "$@"
+  "$BUILD_DIR/bin/invdesk-demo" --home "$HOME_DIR" --screenshots "$SHOTS" "$@"
 ls -1 "$SHOTS"
 echo "To use the program itself, run this command in a desktop session (or with DISPLAY set)."

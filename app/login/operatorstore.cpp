@@ -1,7 +1,7 @@
-#include "login/operatorstore.h"
+#include "app/login/operatorstore.h"
 
-#include "db/database.h"
-#include "login/passwordhash.h"
+#include "core/db/database.h"
+#include "core/db/passwordhash.h"
 
 #include <QRegularExpression>
 

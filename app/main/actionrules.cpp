@@ -1,6 +1,6 @@
-#include "main/actionrules.h"
+#include "app/main/actionrules.h"
 
-#include "datamodule.h"
+#include "core/datamodule.h"
 
 #include <QStringList>
 

@@ -1,10 +1,11 @@
-#include "main/devicestate.h"
+#include "app/main/devicestate.h"
 
-#include "commands.h"
-#include "datamodule.h"
-#include "db/database.h"
-#include "gbk.h"
-#include "helpers.h"
+#include "device/commands.h"
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/db/settingkeys.h"
+#include "core/helpers/gbk.h"
+#include "core/helpers/helpers.h"
 
 #include <QSqlRecord>
 
@@ -45,16 +46,6 @@ constexpr int kItemSize = 48;
 constexpr int kMaxHouseholds = 100;
 
 
-QString settingValue(const QString& xm, const QString& bm, const QString& current)
-{
-    QSqlQuery q = bm.isEmpty()
-        ? Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm"), {{QStringLiteral("xm"), xm}})
-        : Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                   {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}});
-    if (!q.next())
-        return current; // no row: the value in effect stays
-    return q.value(0).toString();
-}
 } // namespace
 
 DeviceStateRefresh::DeviceStateRefresh(TDataModule1& dm, CommandRunner runner) : dm_(dm), run_(std::move(runner)) {}
@@ -117,17 +108,11 @@ void DeviceStateRefresh::getAllInfo()
         loadDeclareCycMedia();
     }
     readSettings(dm_);
-    {
-        QSqlQuery q = Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm"),
-                               {{QStringLiteral("xm"), QStringLiteral("bssx")}});
-        if (q.next())
-            dm_.DeclareDeadlineDays = q.value(0).toString().trimmed().toInt();
-    }
+    if (const auto days = Settings::find(SettingKey::DeclareDeadline))
+        dm_.DeclareDeadlineDays = days->trimmed().toInt();
     if (dm_.HouseholdCount > 0) {
-        QSqlQuery q = Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm"),
-                               {{QStringLiteral("xm"), QStringLiteral("fhbh")}});
-        if (q.next())
-            dm_.HouseholdNo = quint8(q.value(0).toString().trimmed().toInt());
+        if (const auto no = Settings::find(SettingKey::HouseholdNo))
+            dm_.HouseholdNo = quint8(no->trimmed().toInt());
     } else {
         dm_.HouseholdNo = 0;
     }
@@ -308,16 +293,16 @@ void DeviceStateRefresh::storeHouseholds(TDataModule1& dm, int count, const QByt
 
 void DeviceStateRefresh::readSettings(TDataModule1& dm)
 {
-    dm.AutoSaveCustomer = settingValue(QStringLiteral("kp"), QStringLiteral("01"), dm.AutoSaveCustomer);
-    dm.AutoSaveItem = settingValue(QStringLiteral("kp"), QStringLiteral("02"), dm.AutoSaveItem);
-    dm.AutoRefreshMain = settingValue(QStringLiteral("kp"), QStringLiteral("03"), dm.AutoRefreshMain);
-    dm.CopyPreviousItems = settingValue(QStringLiteral("xt"), QStringLiteral("07"), dm.CopyPreviousItems);
-    dm.FrameSize = settingValue(QStringLiteral("size"), QString(), dm.FrameSize);
-    dm.NetTimeout = settingValue(QStringLiteral("timeout"), QString(), dm.NetTimeout);
-    dm.ServerUrl = settingValue(QStringLiteral("url"), QStringLiteral("01"), dm.ServerUrl).trimmed();
-    dm.SerialTimeout = settingValue(QStringLiteral("serial"), QString(), dm.SerialTimeout);
-    dm.RealTimeInvoicing = settingValue(QStringLiteral("real"), QStringLiteral("01"), dm.RealTimeInvoicing);
-    dm.DelayFlag = settingValue(QStringLiteral("delay"), QString(), dm.DelayFlag);
+    dm.AutoSaveCustomer = Settings::value(SettingKey::AutoSaveCustomer, dm.AutoSaveCustomer);
+    dm.AutoSaveItem = Settings::value(SettingKey::AutoSaveItem, dm.AutoSaveItem);
+    dm.AutoRefreshMain = Settings::value(SettingKey::AutoRefreshMain, dm.AutoRefreshMain);
+    dm.CopyPreviousItems = Settings::value(SettingKey::CopyPreviousItems, dm.CopyPreviousItems);
+    dm.FrameSize = Settings::value(SettingKey::FrameSize, dm.FrameSize);
+    dm.NetTimeout = Settings::value(SettingKey::NetTimeout, dm.NetTimeout);
+    dm.ServerUrl = Settings::value(SettingKey::ServerUrl, dm.ServerUrl).trimmed();
+    dm.SerialTimeout = Settings::value(SettingKey::SerialTimeout, dm.SerialTimeout);
+    dm.RealTimeInvoicing = Settings::value(SettingKey::RealTimeInvoicing, dm.RealTimeInvoicing);
+    dm.DelayFlag = Settings::value(SettingKey::DelayFlag, dm.DelayFlag);
 }
 
 void DeviceStateRefresh::readTaxpayerDetails(TDataModule1& dm)

@@ -1,7 +1,7 @@
-#include "main/invoicelist.h"
+#include "app/main/invoicelist.h"
 
-#include "db/database.h"
-#include "db/money.h"
+#include "core/db/database.h"
+#include "core/db/money.h"
 
 #include <QBrush>
 #include <QColor>

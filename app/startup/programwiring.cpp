@@ -1,29 +1,30 @@
-#include "startup/programwiring.h"
+#include "app/startup/programwiring.h"
 
-#include "datamodule.h"
-#include "login/operatorprompt.h"
-#include "login/operatorwindows.h"
-#include "templatechoice.h"
+#include "app/login/tfrmchangepwd.h"
+#include "app/login/tfrmqhyh.h"
+#include "app/login/tfrmuser.h"
+#include "app/main/tfrmmain.h"
+#include "backup/registerwindows.h"
+#include "core/windowregistry.h"
+#include "device/devicenotifier.h"
+#include "device/deviceports.h"
+#include "print/registerwindows.h"
+#include "print/tfrmdkmb.h"
 
-#ifdef INVDESK_HAVE_MAINWINDOW
-#include "main/frmmain.h"
-#include "main/windowregistry.h"
-#endif
-#ifdef INVDESK_HAVE_BACKUP
-#include "backupwindows.h"
-#endif
-#ifdef INVDESK_HAVE_DEVICE
-#include "devicenotifier.h"
-#include "deviceports.h"
-#endif
+namespace {
+// The shell's own windows: operators.
+void registerShellWindows()
+{
+    registerWindow(QStringLiteral("atChangeuser"), [](QWidget* parent) { TfrmQhyh(parent).exec(); });
+    registerWindow(QStringLiteral("atGgmm"), [](QWidget* parent) { TfrmChangePwd(parent).exec(); });
+    registerWindow(QStringLiteral("atCzygl"), [](QWidget* parent) { TfrmUser(parent).exec(); });
+}
+} // namespace
 
 void wireProgram()
 {
-#ifdef INVDESK_HAVE_DEVICE
     configureDevicePorts();
     installDeviceNotifier();
-#endif
-#ifdef INVDESK_HAVE_MAINWINDOW
     TfrmDkmb::setMainWindowFactory([] {
         auto* main = new TfrmMain();
         main->setAttribute(Qt::WA_DeleteOnClose);
@@ -32,17 +33,8 @@ void wireProgram()
         main->raise();
         main->activateWindow();
     });
-    registerWindow(QStringLiteral("atChangeuser"), [](QWidget* parent) { TfrmQhyh(parent).exec(); });
-    registerWindow(QStringLiteral("atGgmm"), [](QWidget* parent) { TfrmChangePwd(parent).exec(); });
-    registerWindow(QStringLiteral("atCzygl"), [](QWidget* parent) { TfrmUser(parent).exec(); });
-    registerWindow(QStringLiteral("atopen"), [](QWidget* parent) {
-        TfrmDkmb window(parent);
-        window.FormCreate();
-        window.exec();
-    });
-#ifdef INVDESK_HAVE_BACKUP
-    registerWindow(QStringLiteral("atSjbf"), [](QWidget* parent) { openBackupWindow(parent); });
-    registerWindow(QStringLiteral("atSjhf"), [](QWidget* parent) { openRestoreWindow(parent); });
-#endif
-#endif
+    registerShellWindows();
+    // One call per subsystem, in layer order.
+    Print::registerWindows();
+    Backup::registerWindows();
 }

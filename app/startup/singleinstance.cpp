@@ -1,4 +1,4 @@
-#include "startup/singleinstance.h"
+#include "app/startup/singleinstance.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>

@@ -1,11 +1,11 @@
-#include "startup/startup.h"
+#include "app/startup/startup.h"
 
 #include "core/dataroot.h"
 #include "core/logging.h"
-#include "datamodule.h"
-#include "dialogs/dialogservice.h"
-#include "login/operatorprompt.h"
-#include "startup/singleinstance.h"
+#include "core/datamodule.h"
+#include "core/dialogs/dialogservice.h"
+#include "app/login/operatorprompt.h"
+#include "app/startup/singleinstance.h"
 
 #include <QApplication>
 #include <QGuiApplication>

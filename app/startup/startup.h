@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "datamodule.h"
-#include "login/operatorprompt.h"
-#include "startup/singleinstance.h"
+#include "core/datamodule.h"
+#include "app/login/tlogfrm.h"
+#include "app/startup/singleinstance.h"
 
 
 struct StartupResult {

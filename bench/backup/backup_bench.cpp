@@ -1,8 +1,8 @@
 // Times backup and restore in both formats on a database of N invoices
 // (default 100000, two lines each) and compares them with `sqlite3 .dump`.
 //   backup_bench [invoices] [work folder]
-#include "backupengine.h"
-#include "db/database.h"
+#include "backup/backupengine.h"
+#include "core/db/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "emulator.h"
-#include "norfell.h"
+#include "device/emulator/emulator.h"
+#include "device/norfell/norfell.h"
 
 namespace {
 

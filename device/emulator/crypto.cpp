@@ -1,6 +1,6 @@
 // Card cryptography of the emulator: RSA-1024 key pair, raw private-key operation,
 // declaration signature, MACs and the tax-control code.
-#include "crypto.h"
+#include "device/emulator/crypto.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "emulator.h"
+#include "device/emulator/emulator.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <map>
 #include <sstream>
 
-#include "crypto.h"
-#include "store.h"
+#include "device/emulator/crypto.h"
+#include "device/emulator/store.h"
 
 namespace emu {
 

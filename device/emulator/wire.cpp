@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "device/emulator/wire.h"
 
 #include <fcntl.h>
 #include <poll.h>

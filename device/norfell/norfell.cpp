@@ -2,7 +2,7 @@
 // by one mutex. Stream records are collected under the lock and handed to the notifier after
 // it is released, so a notifier that waits for the UI thread cannot dead-lock the library.
 // Each operation names its in-process call and its request/reply on the serial link.
-#include "norfell.h"
+#include "device/norfell/norfell.h"
 
 #include <openssl/evp.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "emulator.h"
-#include "serialtransport.h"
-#include "wire.h"
+#include "device/emulator/emulator.h"
+#include "device/norfell/serialtransport.h"
+#include "device/emulator/wire.h"
 
 namespace {
 

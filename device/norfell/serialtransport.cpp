@@ -1,4 +1,4 @@
-#include "serialtransport.h"
+#include "device/norfell/serialtransport.h"
 
 #include <termios.h>
 #include <unistd.h>

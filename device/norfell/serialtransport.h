@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "wire.h"
+#include "device/emulator/wire.h"
 
 namespace norfell {
 

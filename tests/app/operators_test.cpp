@@ -1,11 +1,14 @@
 #include "core/lifecycle.h"
-#include "datamodule.h"
-#include "db/database.h"
-#include "dialogs/dialogservice.h"
-#include "login/operatorprompt.h"
-#include "login/operatorstore.h"
-#include "login/operatorwindows.h"
-#include "testsupport.h"
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "app/login/tlogfrm.h"
+#include "app/login/operatorstore.h"
+#include "app/login/tfrmchangepwd.h"
+#include "app/login/tfrmqhyh.h"
+#include "app/login/tfrmuser.h"
+#include "app/login/tfrmuseraddoredit.h"
+#include "tests/support/testroot.h"
 
 #include <QComboBox>
 #include <QLineEdit>

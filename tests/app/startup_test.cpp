@@ -1,10 +1,10 @@
 #include "core/dataroot.h"
-#include "datamodule.h"
-#include "db/database.h"
-#include "dialogs/dialogservice.h"
-#include "startup/singleinstance.h"
-#include "startup/startup.h"
-#include "testsupport.h"
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "app/startup/singleinstance.h"
+#include "app/startup/startup.h"
+#include "tests/support/testroot.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -1,9 +1,9 @@
 // Backup and restore of the program's own database (delivered schema, upgrade,
 // views) rather than a hand-made one: what a user's backup really holds.
-#include "fixture.h"
-#include "testsupport.h"
+#include "tests/backup/backupdata.h"
+#include "tests/support/testroot.h"
 
-#include "dialogs/dialogservice.h"
+#include "core/dialogs/dialogservice.h"
 
 using namespace TestSupport;
 

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/backup/backupdata.h"
 
 #include <QLocale>
 #include <QTextStream>

@@ -1,8 +1,10 @@
-#include "fixture.h"
+#include "tests/backup/backupdata.h"
 
-#include "backupwindows.h"
-#include "datamodule.h"
-#include "dialogs/dialogservice.h"
+#include "backup/registerwindows.h"
+#include "backup/tfrmsjbf.h"
+#include "backup/tfrmsjhf.h"
+#include "core/datamodule.h"
+#include "core/dialogs/dialogservice.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -84,7 +86,7 @@ TEST_F(Windows, BackupRootThatCannotBeCreated)
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("不能建立备份目录!"));
     EXPECT_EQ(dialogs->shown[0].icon, DialogIcon::Error);
 
-    openRestoreWindow(nullptr); // creating the root fails the same way
+    Backup::openRestoreWindow(nullptr); // creating the root fails the same way
     ASSERT_EQ(dialogs->shown.size(), 2);
     EXPECT_EQ(dialogs->shown[1].text, QStringLiteral("不能建立备份目录!"));
 }

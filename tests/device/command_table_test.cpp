@@ -1,5 +1,5 @@
 // The command table against the documented rows, and the device error-code table.
-#include "commandtable.h"
+#include "device/commandtable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Commands run end to end against a provisioned emulator device.
-#include "datamodule.h"
-#include "devicenotifier.h"
-#include "dialogs/dialogservice.h"
-#include "emulator.h"
-#include "gbk.h"
-#include "norfell.h"
-#include "tfrmpackage.h"
+#include "core/datamodule.h"
+#include "device/devicenotifier.h"
+#include "core/dialogs/dialogservice.h"
+#include "device/emulator/emulator.h"
+#include "core/helpers/gbk.h"
+#include "device/norfell/norfell.h"
+#include "device/tfrmpackage.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

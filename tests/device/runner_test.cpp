@@ -1,7 +1,7 @@
 // The runner window's clock, closing and refusals, driven tick by tick.
-#include "dialogs/dialogservice.h"
-#include "tfrmpackage.h"
-#include "workers.h"
+#include "core/dialogs/dialogservice.h"
+#include "device/tfrmpackage.h"
+#include "device/workers.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "fixture.h"
+#include "tests/device_emulator/fixture.h"
 
 using namespace fx;
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "fixture.h"
+#include "tests/device_emulator/fixture.h"
 
 using namespace fx;
 using emu::getLE32;

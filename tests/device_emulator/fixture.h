@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "emulator.h"
+#include "device/emulator/emulator.h"
 
 namespace fx {
 

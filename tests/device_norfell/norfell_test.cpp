@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "emulator.h"
-#include "norfell.h"
+#include "device/emulator/emulator.h"
+#include "device/norfell/norfell.h"
 
 namespace {
 

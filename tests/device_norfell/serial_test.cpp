@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "emulator.h"
-#include "norfell.h"
-#include "wire.h"
+#include "device/emulator/emulator.h"
+#include "device/norfell/norfell.h"
+#include "device/emulator/wire.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // beside a provisioned device, the operator logs in, the remembered template
 // opens the main window, which connects and loads the device's data.
 #include "core/lifecycle.h"
-#include "datamodule.h"
-#include "db/database.h"
-#include "dialogs/dialogservice.h"
-#include "main/frmmain.h"
-#include "startup/programwiring.h"
-#include "startup/startup.h"
-#include "templatechoice.h"
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "app/main/tfrmmain.h"
+#include "app/startup/programwiring.h"
+#include "app/startup/startup.h"
+#include "print/tfrmdkmb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,12 +94,4 @@ TEST_F(Road, LoginTemplateAndMainWindowWithTheDevicesData)
     dialogs->buttonAnswers = {DialogButton::Ok};
     main->close();
     EXPECT_EQ(ends, 1);
-}
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,5 +1,5 @@
 #include "drives.h"
-#include "tempdir.h"
+#include "tests/sealkit/tempdir.h"
 
 #include <gtest/gtest.h>
 

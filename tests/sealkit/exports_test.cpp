@@ -1,5 +1,5 @@
-#include "sealkit/sealkit.h"
-#include "tempdir.h"
+#include "sealkit/include/sealkit/sealkit.h"
+#include "tests/sealkit/tempdir.h"
 
 #include <gtest/gtest.h>
 

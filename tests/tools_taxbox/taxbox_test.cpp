@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "emulator.h"
+#include "device/emulator/emulator.h"
 
 namespace {
 

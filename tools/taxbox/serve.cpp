@@ -1,4 +1,4 @@
-#include "serve.h"
+#include "tools/taxbox/serve.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include <csignal>
 #include <vector>
 
-#include "emulator.h"
-#include "wire.h"
+#include "device/emulator/emulator.h"
+#include "device/emulator/wire.h"
 
 namespace serve {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "emulator.h"
-#include "helpers/gbk.h"
-#include "serve.h"
-#include "wire.h"
+#include "device/emulator/emulator.h"
+#include "core/helpers/gbk.h"
+#include "tools/taxbox/serve.h"
+#include "device/emulator/wire.h"
 
 namespace {
 

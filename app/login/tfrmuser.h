@@ -1,0 +1,20 @@
+#pragma once
+#include "core/widgets/listwindow.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class TfrmUser : public ListWindow {
+    Q_OBJECT
+public:
+    explicit TfrmUser(QWidget* parent = nullptr);
+public slots:
+    void addClick() override;
+    void editClick() override;
+    void deleteClick() override;
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};

@@ -1,0 +1,135 @@
+#include "core/datamodule.h"
+
+#include "core/dataroot.h"
+#include "core/localconfig.h"
+#include "core/logging.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/db/settingkeys.h"
+#include "core/db/upgrade.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QTextStream>
+
+TDataModule1* DataModule1 = nullptr;
+
+namespace {
+QString readText(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取 %1").arg(file));
+    return QString::fromUtf8(f.readAll());
+}
+
+// A new SQLite file is created readable by its owner only.
+void createPrivateFile(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path) || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// Fills an empty database from the delivered schema and seed rows.
+void createDeliveredDatabase()
+{
+    if (!Dialect::tables().isEmpty())
+        return;
+    const QString dir = DataRoot::defaultsDir();
+    Db::transaction([&] {
+        Db::runScript(readText(dir + QStringLiteral("/schema.sql")));
+        Db::runScript(readText(dir + QStringLiteral("/seed.sql")));
+    });
+    Log::info(QStringLiteral("数据库已从发布的结构创建"));
+}
+
+} // namespace
+
+TDataModule1::TDataModule1(QObject* parent) : QObject(parent)
+{
+    DataModule1 = this;
+}
+
+TDataModule1::~TDataModule1()
+{
+    if (DataModule1 == this)
+        DataModule1 = nullptr;
+}
+
+bool TDataModule1::isTechnicalStaff() const { return OperatorRole == kTechnicalRole; }
+
+void TDataModule1::DataModuleCreate()
+{
+    EditionCode = QStringLiteral("2");
+    BuildTag = QStringLiteral("Build0711271100");
+    PacketHeader = QByteArray::fromHex("0028010202000000");
+    DeviceOnline = false;
+    FormMode = 9;
+    DelayFlag = QStringLiteral("0");
+    try {
+        const DbSettings settings = LocalConfig::database();
+        if (settings.engine() == DbEngine::SQLite)
+            createPrivateFile(settings.path);
+        Db::open(settings);
+        createDeliveredDatabase();
+        if (const auto com = Settings::find(SettingKey::SerialPort)) {
+            const QString nr = com->trimmed();
+            const int at = nr.indexOf(QStringLiteral("COM"), 0, Qt::CaseInsensitive);
+            ComPort = at >= 0 ? nr.mid(at + 3).toInt() : 0;
+        }
+    } catch (const DbError& e) {
+        Log::error(QStringLiteral("数据库连接失败!") + e.text());
+        DialogService::instance().message(nullptr, Dialogs::kTitle,
+                                          QStringLiteral("数据库连接失败!错误原因:\r\n") + e.text(),
+                                          DialogIcon::Error, {DialogButton::Ok});
+    }
+}
+
+void TDataModule1::DataModuleDestroy()
+{
+    Db::close();
+    Log::shutdown();
+}
+
+void TDataModule1::dbupdate() { Upgrade::runAll(); }
+
+void TDataModule1::templateupdate()
+{
+    for (const QString& file : {QStringLiteral("00001"), QStringLiteral("00000")})
+        for (const QString& field : {QStringLiteral("数量1"), QStringLiteral("数量2"), QStringLiteral("数量3"), QStringLiteral("数量4")})
+            changeTemplate(file, field, QStringLiteral("7"), QStringLiteral("DotMax"));
+}
+
+void TDataModule1::changeTemplate(const QString& file, const QString& fieldName, const QString& value,
+                                  const QString& attribute)
+{
+    const QString path = DataRoot::path(QStringLiteral("Template/kpfile/") + file + QStringLiteral(".xml"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("模板文件不存在: %1").arg(path).toStdString());
+    QDomDocument doc;
+    const auto parsed = doc.setContent(&f);
+    f.close();
+    if (!parsed)
+        throw std::runtime_error(QStringLiteral("模板文件格式错误: %1").arg(path).toStdString());
+    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (!e.hasAttribute(QStringLiteral("Name")) || e.attribute(QStringLiteral("Name")) != fieldName ||
+            !e.hasAttribute(attribute))
+            continue;
+        e.setAttribute(attribute, value);
+        break;
+    }
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("无法保存模板文件: %1").arg(path).toStdString());
+    QTextStream ts(&out);
+    ts.setEncoding(QStringConverter::Utf8);
+    doc.save(ts, 2, QDomNode::EncodingFromTextStream);
+}

@@ -1,0 +1,168 @@
+#include "core/db/upgrade.h"
+
+#include "core/dataroot.h"
+#include "core/db/database.h"
+#include "core/db/passwordhash.h"
+#include "core/db/settingkeys.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <tuple>
+
+namespace Upgrade {
+
+namespace {
+int countRows(const QString& sql, const QVariantMap& params)
+{
+    return Db::scalar(sql, params).toInt();
+}
+
+void insertSetting(const QString& xm, const QString& bm, const QString& nr)
+{
+    Db::exec(QStringLiteral("insert into sys_bmzd(xm,bm,nr,bz) values(:xm,:bm,:nr,:bz)"),
+             {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}, {QStringLiteral("nr"), nr},
+              {QStringLiteral("bz"), QStringLiteral("0")}});
+}
+
+void retireTemplate61071()
+{
+    Db::exec(QStringLiteral("delete from sys_template where template in ('61071.xml','61072.xml')"));
+    if (Settings::value(SettingKey::DefaultTemplate) == QLatin1String("61071"))
+        Db::exec(QStringLiteral("update sys_bmzd set nr='00000.xml' where xm='default' and bm='01'"));
+}
+
+// Counted by key only.
+void networkSettings()
+{
+    for (SettingKey key : {SettingKey::ServerUrl, SettingKey::FrameSize, SettingKey::NetTimeout,
+                           SettingKey::RealTimeInvoicing, SettingKey::DelayFlag, SettingKey::SerialTimeout}) {
+        const SettingDef& d = Settings::def(key);
+        if (countRows(QStringLiteral("select count(*) as cnt from sys_bmzd  where xm=:xm"), {{QStringLiteral("xm"), d.xm}}) == 0)
+            insertSetting(d.xm, d.bm, d.initial);
+    }
+}
+
+// Engines that cannot change a column type keep it.
+void widenDeclareMedium()
+{
+    if (Dialect::canAlterColumnType())
+        Db::exec(Dialect::alterColumnType(QStringLiteral("dj_nsrxx"), QStringLiteral("sbfs"), QStringLiteral("varchar(10)")));
+}
+
+void invoiceKinds()
+{
+    const QList<std::tuple<QString, QString, QString>> kinds = {
+        {QStringLiteral("fpdm"), QStringLiteral("00000"), QStringLiteral("北京市国家税务局通用机打发票")},
+        {QStringLiteral("fpdm"), QStringLiteral("00001"), QStringLiteral("北京市国家税务局通用机打发票(收购凭证)")},
+        {QStringLiteral("bdy"), QStringLiteral("00000"), QStringLiteral("fp_ty|fp_itemsnew")},
+        {QStringLiteral("bdy"), QStringLiteral("00001"), QStringLiteral("fp_ty|fp_itemsnew")},
+        {QStringLiteral("bdy"), QStringLiteral("00002"), QStringLiteral("fp_ty|fp_itemsnew")}};
+    for (const auto& [xm, bm, nr] : kinds) {
+        const QVariantMap key{{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}};
+        if (countRows(QStringLiteral("select count(*) as cnt from sys_bmzd  where xm=:xm and bm=:bm"), key) == 0)
+            insertSetting(xm, bm, nr);
+    }
+}
+
+void templateRegistry()
+{
+    const QList<QPair<QString, QString>> templates = {
+        {QStringLiteral("00002.xml"), QStringLiteral("北京市国家税务局通用机打发票(供暖)")},
+        {QStringLiteral("00000.xml"), QStringLiteral("北京市国家税务局通用机打发票")},
+        {QStringLiteral("00001.xml"), QStringLiteral("北京市国家税务局通用机打发票(收购凭证)")}};
+    for (const auto& [file, name] : templates) {
+        if (countRows(QStringLiteral("select count(*) as cnt from sys_template  where template=:template"),
+                      {{QStringLiteral("template"), file}}) == 0)
+            Db::exec(QStringLiteral("insert into sys_template(template,templatename,bz) values(:template,:templatename,:bz)"),
+                     {{QStringLiteral("template"), file}, {QStringLiteral("templatename"), name},
+                      {QStringLiteral("bz"), Dialect::boolValue(true)}});
+    }
+}
+
+void copyPreviousLinesSwitch()
+{
+    const SettingDef& d = Settings::def(SettingKey::CopyPreviousItems);
+    QSqlQuery q = Db::exec(QStringLiteral("select * from sys_bmzd where xm=:xm and bm=:bm"),
+                           {{QStringLiteral("xm"), d.xm}, {QStringLiteral("bm"), d.bm}});
+    if (!q.next())
+        Db::exec(QStringLiteral("insert into sys_bmzd values(:xm,:bm,:nr,:bz)"),
+                 {{QStringLiteral("xm"), d.xm}, {QStringLiteral("bm"), d.bm},
+                  {QStringLiteral("nr"), d.initial}, {QStringLiteral("bz"), QStringLiteral("0")}});
+}
+
+void generalInvoiceTables()
+{
+    const QStringList tables = Dialect::tables();
+    if (!tables.contains(QStringLiteral("fp_ty"))) {
+        Db::exec(QStringLiteral("CREATE TABLE fp_ty (nsrdjh VARCHAR(20), fphm INTEGER, fpdm VARCHAR(50), kprq %1, "
+                                "jqbh VARCHAR(20), skm VARCHAR(20), fkhm VARCHAR(200), kpr VARCHAR(10), "
+                                "skdw VARCHAR(200), jdhm VARCHAR(8), hylb VARCHAR(50), fkfsbh VARCHAR(50), "
+                                "skfsbh VARCHAR(50), kpje %2)")
+                     .arg(Dialect::mapType(QStringLiteral("DATETIME")), Dialect::mapType(QStringLiteral("CURRENCY"))));
+        Db::exec(QStringLiteral("CREATE INDEX fp_ty_x ON fp_ty (nsrdjh, fphm, fpdm)"));
+    }
+    if (!tables.contains(QStringLiteral("fp_itemsnew"))) {
+        Db::exec(QStringLiteral("CREATE TABLE fp_itemsnew (id INTEGER, nsrdjh VARCHAR(20), fpdm VARCHAR(20), "
+                                "fphm INTEGER, sl VARCHAR(10), sm INTEGER, dj %1, je %1, xmmc VARCHAR(50), "
+                                "gg VARCHAR(50), dw VARCHAR(50))")
+                     .arg(Dialect::mapType(QStringLiteral("CURRENCY"))));
+        Db::exec(QStringLiteral("CREATE UNIQUE INDEX primarykey ON fp_itemsnew (id, nsrdjh, fpdm, fphm)"));
+    }
+}
+
+void addColumn(const QString& table, const QString& column, const QString& type)
+{
+    if (!Dialect::columns(table).contains(column))
+        Db::exec(QStringLiteral("alter table %1 add %2 %3").arg(table, column, type));
+}
+
+void laterColumns()
+{
+    addColumn(QStringLiteral("fp_qjjycx"), QStringLiteral("fphmq"), QStringLiteral("varchar(50)"));
+    addColumn(QStringLiteral("fp_qjjycx"), QStringLiteral("fphmz"), QStringLiteral("varchar(50)"));
+    addColumn(QStringLiteral("dm_kpxm"), QStringLiteral("gg"), QStringLiteral("varchar(50)"));
+    addColumn(QStringLiteral("fp_ty"), QStringLiteral("badjh"), QStringLiteral("varchar(20)"));
+    addColumn(QStringLiteral("dj_nsrxx"), QStringLiteral("jqbh"), QStringLiteral("varchar(20)"));
+}
+
+// Views of the sales list over the general invoice tables.
+void salesViews()
+{
+    const QStringList views = Dialect::views();
+    if (!views.contains(QStringLiteral("fp_xsfp")) || !views.contains(QStringLiteral("fp_items"))) {
+        const QString file = DataRoot::defaultsDir() + QStringLiteral("/views.sql");
+        if (!QFileInfo::exists(file))
+            return;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw DbError(QStringLiteral("无法读取 %1").arg(file));
+        Db::runScript(QString::fromUtf8(f.readAll()));
+    }
+}
+} // namespace
+
+const std::vector<Step>& steps()
+{
+    static const std::vector<Step> list = {
+        {QStringLiteral("retire template 61071"), retireTemplate61071},
+        {QStringLiteral("network settings"), networkSettings},
+        {QStringLiteral("declare medium column width"), widenDeclareMedium},
+        {QStringLiteral("invoice kinds and their tables"), invoiceKinds},
+        {QStringLiteral("template registry"), templateRegistry},
+        {QStringLiteral("copy-previous-lines switch"), copyPreviousLinesSwitch},
+        {QStringLiteral("general invoice tables"), generalInvoiceTables},
+        {QStringLiteral("columns of later versions"), laterColumns},
+        {QStringLiteral("sales list views"), salesViews},
+        {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
+    };
+    return list;
+}
+
+void runAll()
+{
+    for (const Step& step : steps())
+        step.run();
+}
+
+} // namespace Upgrade

@@ -1,0 +1,132 @@
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/db/passwordhash.h"
+#include "tests/support/testroot.h"
+
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+// Every table's columns and rows, as text, in a stable order.
+QStringList snapshot()
+{
+    QStringList out;
+    QStringList tables = Dialect::tables();
+    tables.sort();
+    for (const QString& t : tables) {
+        out << QStringLiteral("table %1: %2").arg(t, Dialect::columns(t).join(QLatin1Char(',')));
+        QSqlQuery q = Db::exec(QStringLiteral("select * from %1").arg(Dialect::quoteIdentifier(t)));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        out << rows;
+    }
+    QStringList views = Dialect::views();
+    views.sort();
+    out << QStringLiteral("views: ") + views.join(QLatin1Char(','));
+    return out;
+}
+
+bool indexExists(const QString& name)
+{
+    const QString sql = Db::engine() == DbEngine::SQLite
+        ? QStringLiteral("select count(*) from sqlite_master where type='index' and name=:n")
+        : QStringLiteral("select count(*) from pg_indexes where indexname=:n");
+    return Db::scalar(sql, {{QStringLiteral("n"), name}}).toInt() == 1;
+}
+
+QString nr(const QString& xm, const QString& bm)
+{
+    return Db::scalar(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
+                      {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}}).toString();
+}
+} // namespace
+
+class Upgrade : public ::testing::TestWithParam<DbEngine> {};
+
+TEST_P(Upgrade, FirstStartCreatesEverythingAndSecondChangesNothing)
+{
+    ScopedScriptedDialogs dialogs;
+    TestRoot root(GetParam());
+    root.createDataModule();
+    ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->lastText().toStdString();
+    root.dataModule()->templateupdate();
+    root.dataModule()->dbupdate();
+    ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->lastText().toStdString();
+
+    const QStringList tables = Dialect::tables();
+    for (const char* t : {"fp_ty", "fp_itemsnew", "fp_zb", "sys_bmzd", "t_user", "dm_khxx", "qy_blmx"})
+        EXPECT_TRUE(tables.contains(QLatin1String(t))) << t;
+    EXPECT_TRUE(Dialect::views().contains(QStringLiteral("fp_xsfp")));
+    EXPECT_TRUE(Dialect::views().contains(QStringLiteral("fp_items")));
+    EXPECT_TRUE(indexExists(QStringLiteral("fp_ty_x")));
+    EXPECT_TRUE(indexExists(QStringLiteral("primarykey")));
+    EXPECT_TRUE(Dialect::columns(QStringLiteral("fp_ty")).contains(QStringLiteral("badjh")));
+    EXPECT_TRUE(Dialect::columns(QStringLiteral("fp_qjjycx")).contains(QStringLiteral("fphmq")));
+    EXPECT_TRUE(Dialect::columns(QStringLiteral("fp_qjjycx")).contains(QStringLiteral("fphmz")));
+    EXPECT_TRUE(Dialect::columns(QStringLiteral("dm_kpxm")).contains(QStringLiteral("gg")));
+    EXPECT_TRUE(Dialect::columns(QStringLiteral("dj_nsrxx")).contains(QStringLiteral("jqbh")));
+
+    EXPECT_EQ(nr(QStringLiteral("url"), QStringLiteral("01")), QStringLiteral("http://127.0.0.1:8090/skskkj"));
+    EXPECT_EQ(nr(QStringLiteral("serial"), QStringLiteral("01")), QStringLiteral("30"));
+    EXPECT_EQ(nr(QStringLiteral("bdy"), QStringLiteral("00002")), QStringLiteral("fp_ty|fp_itemsnew"));
+    EXPECT_EQ(nr(QStringLiteral("xt"), QStringLiteral("07")), QStringLiteral("0"));
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from sys_template")).toInt(), 3);
+
+    const QString stored = Db::scalar(QStringLiteral("select u_password from t_user where u_id='00'")).toString();
+    EXPECT_TRUE(PasswordHash::isHash(stored));
+    EXPECT_TRUE(PasswordHash::verify(stored, QStringLiteral("000000")));
+
+    const QStringList before = snapshot();
+    root.dataModule()->dbupdate();
+    root.dataModule()->dbupdate();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_P(Upgrade, SettingsRulesOfAnOlderDatabase)
+{
+    ScopedScriptedDialogs dialogs;
+    TestRoot root(GetParam());
+    TDataModule1& dm = root.createDataModule();
+    // An older database: retired default, a url row under another sub-key,
+    // a retired template, a plain-text password, COM12.
+    Db::exec(QStringLiteral("update sys_bmzd set nr='61071' where xm='default'"));
+    Db::exec(QStringLiteral("insert into sys_bmzd(xm,bm,nr,bz) values('url','02','http://tax.example/skskkj','0')"));
+    Db::exec(QStringLiteral("insert into sys_template(template,templatename,bz) values('61071.xml','old',%1)")
+                 .arg(Db::engine() == DbEngine::SQLite ? QStringLiteral("1") : QStringLiteral("true")));
+    Db::exec(QStringLiteral("update sys_bmzd set nr='COM12' where xm='com'"));
+    if (Dialect::canAlterColumnType()) // the password column of an older database
+        Db::exec(Dialect::alterColumnType(QStringLiteral("t_user"), QStringLiteral("u_password"), QStringLiteral("varchar(10)")));
+    dm.dbupdate();
+    EXPECT_TRUE(PasswordHash::verify(Db::scalar(QStringLiteral("select u_password from t_user where u_id='00'")).toString(),
+                                     QStringLiteral("000000")));
+
+    EXPECT_EQ(nr(QStringLiteral("default"), QStringLiteral("01")), QStringLiteral("00000.xml"));
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from sys_bmzd where xm='url'")).toInt(), 1);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from sys_template where template='61071.xml'")).toInt(), 0);
+
+    TDataModule1 again;
+    again.DataModuleCreate();
+    EXPECT_EQ(again.ComPort.load(), 12);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+}
+
+TEST_P(Upgrade, DefaultOtherThan61071IsKept)
+{
+    TestRoot root(GetParam());
+    TDataModule1& dm = root.createDataModule();
+    Db::exec(QStringLiteral("update sys_bmzd set nr='61071.xml' where xm='default'"));
+    dm.dbupdate();
+    EXPECT_EQ(nr(QStringLiteral("default"), QStringLiteral("01")), QStringLiteral("61071.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, ::testing::ValuesIn(engines()),
+                         [](const auto& info) { return std::string(engineName(info.param)); });

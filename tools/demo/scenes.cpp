@@ -1,0 +1,10 @@
+#include "tools/demo/scenes.h"
+
+// One line per scene; a subsystem adds its scene here.
+const std::vector<DemoScene>& demoScenes()
+{
+    static const std::vector<DemoScene> scenes = {
+        {"foundation", &sceneFoundation},
+    };
+    return scenes;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The scripted demonstration: after the login and the template choice it runs
+// each scene in turn on the running main window. A scene drives the real
+// windows as a user would and saves screenshots through the context.
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+class DemoContext {
+public:
+    explicit DemoContext(QString dir) : dir_(std::move(dir)) {}
+    // Saves a picture of the widget as `name` (e.g. "05-operators.png").
+    void save(QWidget* w, const QString& name) const;
+    // Processes events until `done` holds or `timeoutMs` passed; true when it held.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs);
+    // Processes events for `ms` milliseconds.
+    static void pause(int ms);
+    // Opens the main window's action; `onModal` runs once its modal window is up
+    // (take screenshots there and close the window). False when no opener.
+    bool openAction(const QString& actionName, QWidget* mainWindow,
+                    const std::function<void(QWidget* modal)>& onModal) const;
+    // Writes a line to the demonstration log (standard output).
+    static void say(const QString& text);
+    QString dir() const { return dir_; }
+
+private:
+    QString dir_;
+};
+
+struct DemoScene {
+    const char* name;
+    std::function<void(DemoContext&, QWidget* mainWindow)> run;
+};
+
+// Every scene, in the order they run.
+const std::vector<DemoScene>& demoScenes();
+
+// The scenes of the foundation: operators, backup and restore.
+void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
