@@ -462,7 +462,10 @@ Cursor::Cursor(const Criteria& c, const QString& taxpayerId, int orderedScanRows
         const int inRange = Db::scalar((byDate ? kCountByDate : kCountByNumber).arg(orderedScanRows),
                                        parameters(c, taxpayerId, false))
                                 .toInt();
-        if (inRange >= orderedScanRows && orderIndexExists()) {
+        // Refunds and voids are a small share of the invoices: finding them in
+        // jqsj order would walk the whole index, so their list is sorted.
+        const bool dense = c.typeIndex == 0 || c.typeIndex == 1;
+        if (dense && inRange >= orderedScanRows && orderIndexExists()) {
             sql.replace(QStringLiteral("from fp_zb where"), QStringLiteral("from fp_zb indexed by %1 where").arg(kOrderIndex));
             d_->ordered = true;
         }

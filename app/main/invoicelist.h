@@ -72,8 +72,8 @@ struct Row {
 
 QString cellText(const Row& row, int rowIndex, int column);
 
-// A result with at least this many rows (before the type filter) is read in
-// jqsj order from the index fp_zb_sj instead of being sorted first.
+// A list of all kinds or of normal invoices with at least this many rows in
+// range is read in jqsj order from the index fp_zb_sj instead of being sorted.
 inline constexpr int kOrderedScanRows = 40000;
 
 // The list query for the taxpayer, read in batches in query order. The

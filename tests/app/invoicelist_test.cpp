@@ -162,13 +162,13 @@ TEST_F(MainFixture, ListReadInIndexOrderEqualsTheSortedList)
     Criteria month;
     month.from = first;
     month.to = QDate(2024, 3, 31);
-    Criteria refunds = month;
-    refunds.typeIndex = 2;
+    Criteria normal = month;
+    normal.typeIndex = 1;
     Criteria numbers;
     numbers.mode = Mode::ByNumber;
     numbers.firstNo = QStringLiteral("110");
     numbers.lastNo = QStringLiteral("901");
-    const Check checks[] = {{"month", month, 61}, {"refunds", refunds, 20}, {"numbers", numbers, 52}};
+    const Check checks[] = {{"month", month, 61}, {"normal", normal, 21}, {"numbers", numbers, 52}};
     for (const Check& k : checks) {
         Cursor sorted(k.c, me);
         Cursor ordered(k.c, me, 1);
@@ -183,8 +183,14 @@ TEST_F(MainFixture, ListReadInIndexOrderEqualsTheSortedList)
                 EXPECT_GT(a[i - 1].time, a[i].time) << k.name << " row " << i;
             }
         }
-        EXPECT_TRUE(a.last().time.isEmpty() || k.c.typeIndex != 0) << "a missing machine time comes last";
+        EXPECT_TRUE(a.last().time.isEmpty()) << k.name << ": a missing machine time comes last";
     }
+    // Refunds are few: sorted whatever their range holds.
+    Criteria refunds = month;
+    refunds.typeIndex = 2;
+    Cursor few(refunds, me, 1);
+    EXPECT_FALSE(few.orderedScan());
+    EXPECT_EQ(readAll(few).size(), 20);
 }
 
 // The model shows the first screen at once and appends the rest from the event
