@@ -459,15 +459,18 @@ Cursor::Cursor(const Criteria& c, const QString& taxpayerId, int orderedScanRows
     if (d_->db) {
         // A large result is read in jqsj order from the index, so that its first
         // rows come at once; a small one is sorted, which is quicker in total.
-        const int inRange = Db::scalar((byDate ? kCountByDate : kCountByNumber).arg(orderedScanRows),
-                                       parameters(c, taxpayerId, false))
-                                .toInt();
         // Refunds and voids are a small share of the invoices: finding them in
         // jqsj order would walk the whole index, so their list is sorted.
         const bool dense = c.typeIndex == 0 || c.typeIndex == 1;
-        if (dense && inRange >= orderedScanRows && orderIndexExists()) {
-            sql.replace(QStringLiteral("from fp_zb where"), QStringLiteral("from fp_zb indexed by %1 where").arg(kOrderIndex));
-            d_->ordered = true;
+        if (dense && orderIndexExists()) {
+            const int inRange = Db::scalar((byDate ? kCountByDate : kCountByNumber).arg(orderedScanRows),
+                                           parameters(c, taxpayerId, false))
+                                    .toInt();
+            if (inRange >= orderedScanRows) {
+                sql.replace(QStringLiteral("from fp_zb where"),
+                            QStringLiteral("from fp_zb indexed by %1 where").arg(kOrderIndex));
+                d_->ordered = true;
+            }
         }
         d_->openSqlite(sql, params);
     } else {

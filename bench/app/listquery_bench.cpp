@@ -3,7 +3,9 @@
 // command line printing the same query's whole result on the same data.
 // For each case: the list's first screen (Model::start), the whole list
 // streamed through the event loop as the window gets it, the whole list read
-// at once, and the plain QSqlQuery read of every column the list did before.
+// at once, and the plain QSqlQuery read of every column the list did before;
+// wall-clock times, and the processor time of the first screen and of the
+// streamed list, which a busy machine does not stretch.
 //   app_main_bench [--rows=N] [--rounds=N]
 #include "app/main/invoicelist.h"
 #include "core/db/database.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <time.h>
 
 namespace {
 const QString kId = QStringLiteral("110101999999999");
@@ -59,6 +62,14 @@ void fill(qint64 rows)
     Db::exec(QStringLiteral("insert into sys_fh(fhbh,fhmc,nsrdjh) values(1,'一分户',:n)"), {{QStringLiteral("n"), kId}});
     Db::exec(QStringLiteral("insert into sys_fh(fhbh,fhmc,nsrdjh) values(2,'二分户',:n)"), {{QStringLiteral("n"), kId}});
     std::fprintf(stderr, "filled fp_zb with %lld rows in %.1f s\n", static_cast<long long>(rows), t.elapsed() / 1000.0);
+}
+
+// Processor time of this process: the figure that a busy machine does not stretch.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double timed(const std::function<void()>& fn)
@@ -164,11 +175,12 @@ int main(int argc, char** argv)
         cases.push_back(numbers);
 
         std::printf("fp_zb: %lld invoices; best of %d rounds; times in ms\n", static_cast<long long>(rows), rounds);
-        std::printf("%-24s %8s %8s %9s %9s %9s %9s %9s %9s\n", "case", "rows", "sqlite3", "first", "streamed",
-                    "all", "before", "stream/cli", "all/cli");
+        std::printf("%-24s %8s %8s %9s %9s %9s %9s %9s %9s %9s %9s\n", "case", "rows", "sqlite3", "first", "streamed",
+                    "all", "before", "stream/cli", "all/cli", "first cpu", "strm cpu");
         for (Case& c : cases) {
             c.cliSql = cliSql(c.criteria);
-            double cli = 1e18, first = 1e18, streamed = 1e18, all = 1e18, before = 1e18;
+            double cli = 1e18, first = 1e18, streamed = 1e18, all = 1e18, before = 1e18, firstCpu = 1e18,
+                   streamedCpu = 1e18;
             qint64 count = 0;
             bool ordered = false;
             for (int r = 0; r < rounds; ++r) {
@@ -186,12 +198,15 @@ int main(int argc, char** argv)
                     QEventLoop loop;
                     QObject::connect(&model, &InvoiceList::Model::loaded, &loop, &QEventLoop::quit);
                     QElapsedTimer t;
+                    const double cpu0 = cpuMs();
                     t.start();
                     model.start(c.criteria, kId);
                     first = std::min(first, t.nsecsElapsed() / 1e6);
+                    firstCpu = std::min(firstCpu, cpuMs() - cpu0);
                     if (model.loading())
                         loop.exec();
                     streamed = std::min(streamed, t.nsecsElapsed() / 1e6);
+                    streamedCpu = std::min(streamedCpu, cpuMs() - cpu0);
                     count = model.rowCount();
                 }
                 all = std::min(all, timed([&] {
@@ -210,9 +225,9 @@ int main(int argc, char** argv)
                         throw DbError(QStringLiteral("row counts differ"));
                 }));
             }
-            std::printf("%-24s %8lld %8.0f %9.1f %9.0f %9.0f %9.0f %9.2f %9.2f  %s\n", c.name,
+            std::printf("%-24s %8lld %8.0f %9.1f %9.0f %9.0f %9.0f %9.2f %9.2f %9.1f %9.0f  %s\n", c.name,
                         static_cast<long long>(count), cli, first, streamed, all, before, streamed / cli, all / cli,
-                        ordered ? "index order" : "sorted");
+                        firstCpu, streamedCpu, ordered ? "index order" : "sorted");
         }
     } catch (const DbError& e) {
         std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());
