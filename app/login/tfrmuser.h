@@ -1,7 +1,7 @@
 #pragma once
 #include "core/widgets/listwindow.h"
 
-#include <QDialog>
+
 
 class QComboBox;
 class QLineEdit;
