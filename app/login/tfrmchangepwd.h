@@ -1,11 +1,10 @@
 #pragma once
-
 #include <QDialog>
 
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// The password change "更改密码".
 class TfrmChangePwd : public QDialog {
     Q_OBJECT
 public:
