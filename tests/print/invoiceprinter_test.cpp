@@ -361,3 +361,42 @@ TEST(PrintOutputTest, PdfOutputCountsAsAPrinterAndAFolderGetsOneFilePerJob)
     EXPECT_EQ(a.outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(PrintOutput::lastPdfFile(), b.outputFileName());
 }
+
+TEST_F(PrintToPdf, EveryDeliveredKindPrintsEveryFilledFieldInsideThePaper)
+{
+    for (const QString& kind : {QStringLiteral("00000"), QStringLiteral("00001"), QStringLiteral("00002")}) {
+        QWidget form;
+        form.resize(760, 520);
+        TemplateBuildContext refund;
+        refund.FormMode = 4;
+        const TemplateControls c = buildTemplateControls(readEntryLayout(LayoutPaths::entry(kind + QStringLiteral(".xml"))),
+                                                         &form, nullptr, refund);
+        int n = 0;
+        for (TemplateControl* t : c.controls) {
+            const QString v = QStringLiteral("V%1").arg(++n);
+            if (auto* e = dynamic_cast<TMyEdit*>(t))
+                e->setText(t->props.Name == QStringLiteral("开票日期") ? QStringLiteral("2024-03-05") : v);
+            else if (auto* cb = dynamic_cast<TMyComboBox*>(t))
+                cb->setEditText(v);
+            else if (auto* l = dynamic_cast<TMyLabel*>(t); l && l->props.Name == QStringLiteral("原发票号"))
+                l->setText(QStringLiteral("00001234"));
+        }
+        QFile::remove(pdf);
+        ASSERT_EQ(InvoicePrinter::PrintInvoice(&form, c.controls, {kind, false}), PrintResult::Printed) << kind.toStdString();
+        const PrintLayout layout = readPrintLayout(LayoutPaths::print(kind));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(kPrinterDpi);
+        const QList<PlacedText> expected = placeInvoiceTexts(layout, c.controls, {kind, false}, printMetricsFor(&form, printer));
+        // every print item of the kind prints something once filled (the refunded number included)
+        EXPECT_EQ(expected.size(), layout.items.size()) << kind.toStdString();
+        const QList<Word> words = pdfWords(pdf);
+        const double pt = 72.0 / kPrinterDpi;
+        for (const PlacedText& t : expected) {
+            const bool found = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+                return w.text == t.text.normalized(QString::NormalizationForm_KC) && std::abs(w.x - t.x * pt) < 2.0 &&
+                       std::abs(w.y - t.y * pt) < 1.0 + 0.3 * t.FontSize;
+            });
+            EXPECT_TRUE(found) << kind.toStdString() << " " << t.Name.toStdString() << " " << t.text.toStdString();
+        }
+    }
+}

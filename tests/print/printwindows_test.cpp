@@ -105,8 +105,9 @@ TEST_F(PrintWindows, SetupSelectsTheInvoiceKindAndShowsItsOffsets)
         w.FormCreate();
         EXPECT_EQ(w.dbgFPZL->rowCount(), 3);
         EXPECT_EQ(w.currentCode(), fromInvoice ? QStringLiteral("00001") : QStringLiteral("00000"));
-        EXPECT_EQ(w.SpinEditLeft->value(), fromInvoice ? 4 : 0);
-        EXPECT_EQ(w.SpinEditTop->value(), fromInvoice ? -3 : 0);
+        const PrintLayout first = readPrintLayout(LayoutPaths::print(QStringLiteral("00000")));
+        EXPECT_EQ(w.SpinEditLeft->value(), fromInvoice ? 4 : first.LEFT);
+        EXPECT_EQ(w.SpinEditTop->value(), fromInvoice ? -3 : first.TOP);
         EXPECT_TRUE(w.btnPrintAdvanced->isEnabled());
         EXPECT_FALSE(w.imgInvoice->pixmap().isNull());
     }
