@@ -274,6 +274,11 @@ TEST_F(PrintToPdf, FilledInvoicePrintsEveryValueAtItsPlace)
     LayoutDocument doc(LayoutPaths::print(QStringLiteral("00000")));
     doc.root().setAttribute(QStringLiteral("LEFT"), 3);
     doc.root().setAttribute(QStringLiteral("TOP"), -2);
+    // bold and italic belong to the editor's display only
+    for (QDomElement e : doc.items()) {
+        e.setAttribute(QStringLiteral("FontWeight"), 700);
+        e.setAttribute(QStringLiteral("Italic"), QStringLiteral("TRUE"));
+    }
     doc.save();
 
     ASSERT_EQ(InvoicePrinter::PrintInvoice(&window, controls.controls, {QStringLiteral("00000"), false}), PrintResult::Printed);
@@ -313,6 +318,12 @@ TEST_F(PrintToPdf, FilledInvoicePrintsEveryValueAtItsPlace)
         EXPECT_GE(t.y * pt, box->y0 * 0.75 - 2 * mm - 1.0) << t.Name.toStdString();
         EXPECT_LE(t.y * pt, box->y1 * 0.75 - 2 * mm) << t.Name.toStdString();
     }
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    fonts.waitForFinished(30000);
+    const QString fontList = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_FALSE(fontList.contains(QStringLiteral("Bold"), Qt::CaseInsensitive)) << fontList.toStdString();
+    EXPECT_FALSE(fontList.contains(QStringLiteral("Italic"), Qt::CaseInsensitive)) << fontList.toStdString();
     // the page is the paper of the layout: 190 x 127 mm
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -396,7 +407,12 @@ TEST_F(PrintToPdf, EveryDeliveredKindPrintsEveryFilledFieldInsideThePaper)
                 return w.text == t.text.normalized(QString::NormalizationForm_KC) && std::abs(w.x - t.x * pt) < 2.0 &&
                        std::abs(w.y - t.y * pt) < 1.0 + 0.3 * t.FontSize;
             });
-            EXPECT_TRUE(found) << kind.toStdString() << " " << t.Name.toStdString() << " " << t.text.toStdString();
+            QString near;
+            for (const Word& w : words)
+                if (std::abs(w.y - t.y * pt) < 10.0 && std::abs(w.x - t.x * pt) < 40.0)
+                    near += QStringLiteral(" [%1 %2,%3]").arg(w.text).arg(w.x).arg(w.y);
+            EXPECT_TRUE(found) << kind.toStdString() << " " << t.Name.toStdString() << " " << t.text.toStdString() << " at "
+                               << t.x * pt << "," << t.y * pt << ":" << near.toStdString();
         }
     }
 }
