@@ -163,11 +163,13 @@ void TfrmPrintSetup::dbgFPZLCellClick(int row, int)
         noLayout();
         return;
     }
-    noLayout(); // stays so when the layout cannot be read
-    layout_ = readPrintLayout(LayoutPaths::print(code)); // a bad file reaches the general error report
-    enableButtons(true);
-    SpinEditLeft->setValue(layout_->LEFT);
-    SpinEditTop->setValue(layout_->TOP);
+    noLayout(); // stays so when the layout cannot be read; the general error report says why
+    runReportingErrors(this, [&] {
+        layout_ = readPrintLayout(LayoutPaths::print(code));
+        enableButtons(true);
+        SpinEditLeft->setValue(layout_->LEFT);
+        SpinEditTop->setValue(layout_->TOP);
+    });
 }
 
 void TfrmPrintSetup::btnPrintSaveClick()
