@@ -416,3 +416,17 @@ TEST_F(PrintToPdf, EveryDeliveredKindPrintsEveryFilledFieldInsideThePaper)
         }
     }
 }
+
+TEST(PrintOutputTest, PaperSizeIsTheLayoutsInTenthsOfAMillimetreFedByHand)
+{
+    for (const QSize paper : {QSize(1900, 1270), QSize(2410, 930)}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        SetPaperSize(printer, paper.width(), paper.height());
+        const QSizeF mm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+        EXPECT_NEAR(mm.width(), paper.width() / 10.0, 0.05);
+        EXPECT_NEAR(mm.height(), paper.height() / 10.0, 0.05);
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF());
+    }
+}
