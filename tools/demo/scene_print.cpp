@@ -79,8 +79,8 @@ void filledFormAndPrintout(DemoContext& ctx)
 }
 } // namespace
 
-// Print setup from the main window, the template editor opened from it (one box moved with the
-// keyboard and saved), then a filled form of the current kind and its printout.
+// Print setup from the main window, the template editor opened from it (the payee's box moved to
+// a typed position and saved), then a filled form of the current kind and its printout.
 void scenePrint(DemoContext& ctx, QWidget* mainWindow)
 {
     ctx.openAction(QStringLiteral("atDysz"), mainWindow, [&ctx](QWidget* modal) {
@@ -99,9 +99,10 @@ void scenePrint(DemoContext& ctx, QWidget* mainWindow)
                     continue;
                 editor->selectBox(box);
                 editor->showSelected();
-                QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
-                for (int i = 0; i < 3; ++i)
-                    QCoreApplication::sendEvent(box, &right);
+                // a typed position (the same on every run), confirmed with Enter
+                editor->edtConX->setText(QStringLiteral("100"));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(editor->edtConX, &enter);
             }
             DemoContext::pause(200);
             ctx.save(editor, QStringLiteral("print-02-editor.png"));
