@@ -39,3 +39,5 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+// Print setup, the template editor, a filled form and its printout.
+void scenePrint(DemoContext& ctx, QWidget* mainWindow);
