@@ -91,7 +91,7 @@ TEST(StockOnPostgres, TwoWorkstationsBuyingSellingAndVoidingLoseNoMovement)
     ASSERT_EQ(a.failure, QString());
     ASSERT_EQ(b.failure, QString());
     // 100 + 2 * 60 * (1.25 - 0.5)
-    EXPECT_EQ(Stock::quantity(1), Money::fromYuan(190));
+    EXPECT_EQ(Stock::quantity(1).value_or(Money()).toString4(), QStringLiteral("190.0000"));
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from qy_jhd")).toInt(), 2 * kRounds);
 
     // Both void every order at the same time: each order is voided once.
@@ -115,7 +115,7 @@ TEST(StockOnPostgres, TwoWorkstationsBuyingSellingAndVoidingLoseNoMovement)
     EXPECT_EQ(voided.load(), 2 * kRounds);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from qy_jhd")).toInt(), 0);
     // 190 - 120 * 1.25
-    EXPECT_EQ(Stock::quantity(1), Money::fromYuan(40));
+    EXPECT_EQ(Stock::quantity(1).value_or(Money()).toString4(), QStringLiteral("40.0000"));
 }
 
 } // namespace
