@@ -39,3 +39,6 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+
+// Master data and inventory: customers, categories, goods, a purchase, the stock, settings.
+void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
