@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
+#include "masterdata/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 
@@ -35,6 +36,7 @@ void wireProgram()
     });
     registerShellWindows();
     // One call per subsystem, in layer order.
+    Masterdata::registerWindows();
     Print::registerWindows();
     Backup::registerWindows();
 }
