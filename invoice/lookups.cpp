@@ -20,7 +20,8 @@ QStringList column(QSqlQuery q, const QString& name, bool skipEmpty = true)
     return out;
 }
 
-QString likePrefix(const QString& text) { return text.trimmed() + QStringLiteral("%"); }
+// Initials match in either case on every engine (PostgreSQL compares case-sensitively).
+QString likePrefix(const QString& text) { return text.trimmed().toUpper() + QStringLiteral("%"); }
 } // namespace
 
 QStringList customerNames(const QString& taxpayerId)
@@ -32,7 +33,7 @@ QStringList customerNames(const QString& taxpayerId)
 
 QStringList customersByInitials(const QString& taxpayerId, const QString& initials)
 {
-    return column(Db::exec(QStringLiteral("select * from dm_khxx where nsrdjh=:nsrdjh and pyjm like :pyjm"),
+    return column(Db::exec(QStringLiteral("select * from dm_khxx where nsrdjh=:nsrdjh and upper(pyjm) like :pyjm"),
                            {{QStringLiteral("nsrdjh"), taxpayerId}, {QStringLiteral("pyjm"), likePrefix(initials)}}),
                   QStringLiteral("khmc"), false);
 }
@@ -107,7 +108,7 @@ QStringList goodsNames()
 
 QStringList goodsByInitials(const QString& initials)
 {
-    return column(Db::exec(QStringLiteral("select * from qy_blmx where pyjm like :pyjm"),
+    return column(Db::exec(QStringLiteral("select * from qy_blmx where upper(pyjm) like :pyjm"),
                            {{QStringLiteral("pyjm"), likePrefix(initials)}}),
                   QStringLiteral("plumc"), false);
 }
