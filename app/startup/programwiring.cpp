@@ -9,6 +9,7 @@
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
 #include "invoice/registerwindows.h"
+#include "masterdata/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 
@@ -36,6 +37,7 @@ void wireProgram()
     });
     registerShellWindows();
     // One call per subsystem, in layer order.
+    Masterdata::registerWindows();
     Print::registerWindows();
     Invoice::registerWindows();
     Backup::registerWindows();
