@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
+#include "masterdata/customers.h"
 
 #include <QSqlRecord>
 
@@ -59,18 +60,7 @@ bool customerExists(const QString& taxpayerId, const QString& name)
 bool saveNewCustomer(const QString& taxpayerId, const QString& name, bool inventoryOn)
 {
     try {
-        Db::transaction([&] {
-            const QVariant maxId = Db::scalar(QStringLiteral("select max(id) as maxid from dm_khxx"));
-            const qint64 id = (!maxId.isValid() || maxId.isNull()) ? 1 : maxId.toLongLong() + 1;
-            Db::exec(QStringLiteral("insert into dm_khxx(id,nsrdjh,khmc,pyjm,gysbz,xssbz) "
-                                    "values(:id,:nsrdjh,:khmc,:pyjm,:gysbz,:xssbz)"),
-                     {{QStringLiteral("id"), id},
-                      {QStringLiteral("nsrdjh"), taxpayerId},
-                      {QStringLiteral("khmc"), name},
-                      {QStringLiteral("pyjm"), PinyinInitials(name.trimmed()).toUpper()},
-                      {QStringLiteral("gysbz"), Dialect::boolValue(false)},
-                      {QStringLiteral("xssbz"), Dialect::boolValue(inventoryOn)}});
-        });
+        Masterdata::Customers::addFromInvoice(taxpayerId, name, inventoryOn);
         return true;
     } catch (const DbError& e) {
         Log::error(QStringLiteral("客户信息保存失败: ") + e.text());

@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "core/windowregistry.h"
 #include "invoice/lookups.h"
+#include "masterdata/customers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -886,8 +887,8 @@ void TfrmZCKP::MyComboBoxXmzyExit(TMyComboBox* box)
         dm().ItemAddCancelled = 0;
         if (itemOpener())
             itemOpener()(this);
-        else if (!openRegisteredWindow(QStringLiteral("atKpxm"), this))
-            Log::error(QStringLiteral("开票项目窗口不可用"));
+        else
+            Masterdata::openItemWindowFor(this, t);
         dm().FormMode = keep;
         dm().ItemPrefill = false;
         if (dm().ItemAddCancelled == 1)

@@ -51,8 +51,8 @@ public:
     static void setIssueRoad(IssueRoad road);
     static bool hasIssueRoad();
 
-    // Opens the window for an item name that is not yet an invoice item (the item window of
-    // the master data, with ItemName/ItemPrefill set). Installed by the master-data code.
+    // Replaces the window opened for an item name that is not yet an invoice item (default: the
+    // master data's item window, with ItemName/ItemPrefill set). Tests install their own.
     using ItemWindowOpener = std::function<void(QWidget* parent)>;
     static void setItemWindowOpener(ItemWindowOpener opener);
 
