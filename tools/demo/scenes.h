@@ -39,3 +39,6 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+
+// 正常开票: payer by pinyin initials and two item rows.
+void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
