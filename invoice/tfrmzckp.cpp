@@ -34,6 +34,8 @@
 
 #include "print/invoiceprinter.h"
 #include "print/layoutfile.h"
+#include "print/tfrmprintpreview.h"
+#include "print/tfrmprintsetup.h"
 
 using namespace Invoice;
 
@@ -1097,13 +1099,14 @@ void TfrmZCKP::tlbbPrintClick()
 
 void TfrmZCKP::tlbbSetupClick()
 {
-    if (!openRegisteredWindow(QStringLiteral("atDysz"), this))
-        Dialogs::info(this, QStringLiteral("打印设置窗口尚不可用"));
+    TfrmPrintSetup setup(this);
+    setup.exec();
 }
 
 void TfrmZCKP::tlbbPreviewClick()
 {
-    Dialogs::info(this, QStringLiteral("打印预览尚不可用"));
+    TfrmPrintPreview preview(dm().KindCode, controls_.controls, this);
+    preview.exec();
 }
 
 // ---------------------------------------------------------------- printing

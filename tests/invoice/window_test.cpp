@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -423,4 +424,28 @@ TEST_F(InvoiceWindow, MainListReprintChecks)
             ++expectedOpens;
         EXPECT_EQ(opened, expectedOpens) << c.fpbz;
     }
+}
+
+TEST_F(InvoiceWindow, PreviewShowsTheValuesAsEntered)
+{
+    auto f = open();
+    type(edit(*f, "数量1"), "3");
+    edit(*f, "单价1")->selectAll(); // as tabbing into the field does
+    type(edit(*f, "单价1"), "2.50");
+    combo(*f, "付款单位")->setEditText(QStringLiteral("张三公司"));
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("打印预览"));
+        for (QLabel* l : modal->findChildren<QLabel*>())
+            shown << l->text();
+        modal->close();
+    });
+    f->show();
+    child<QToolButton>(f.get(), "tlbbPreview")->click();
+    EXPECT_TRUE(shown.contains("7.50"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("张三公司")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("柒元伍角整")));
+    EXPECT_FALSE(shown.contains(".00")); // untouched amount fields are not shown
 }
