@@ -565,3 +565,26 @@ TEST_F(InvoiceWindow, KeyedRefundShowsTheRefundedNumberAndEnterMovesOn)
     QTest::keyClick(edit(*f, "数量1"), Qt::Key_Return);
     EXPECT_TRUE(edit(*f, "单价1")->hasFocus());
 }
+
+TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
+{
+    int calls = 0;
+    TfrmZCKP::setIssueRoad([&](TfrmZCKP& w) {
+        ++calls;
+        EXPECT_EQ(w.mode(), 3);
+        EXPECT_EQ(w.rowCount(), 4);
+    });
+    {
+        auto f = open();
+        QToolButton* print = child<QToolButton>(f.get(), "tlbbPrint");
+        EXPECT_TRUE(print->isEnabled());
+        print->click();
+        EXPECT_EQ(calls, 1);
+    }
+    dm_->FormMode = 6;
+    dm_->InvoiceCode = kRollCode;
+    dm_->InvoiceNo = "00001001";
+    auto reshow = open();
+    EXPECT_FALSE(child<QToolButton>(reshow.get(), "tlbbPrint")->isEnabled());
+    TfrmZCKP::setIssueRoad({});
+}
