@@ -64,12 +64,23 @@ void fillInvoice(DemoContext& ctx, TfrmZCKP* frm)
             e->clear();
             typeInto(e, text);
         }
-    if (auto* payee = frm->findChild<QLineEdit*>(QStringLiteral("收款人")); payee && payee->text().isEmpty())
-        payee->setText(QStringLiteral("李会计"));
+    if (auto* payee = frm->findChild<QLineEdit*>(QStringLiteral("收款人"))) {
+        payee->setFocus(Qt::TabFocusReason); // leaving the last price writes it with its decimals
+        if (payee->text().isEmpty())
+            payee->setText(QStringLiteral("李会计"));
+    }
     DemoContext::pause(200);
     ctx.save(frm, QStringLiteral("22-invoice-two-rows.png"));
     DemoContext::say(QStringLiteral("小写: ") + frm->findChild<QLineEdit*>(QStringLiteral("小写"))->text() +
                      QStringLiteral("  合计人民币: ") + frm->findChild<QLineEdit*>(QStringLiteral("合计人民币"))->text());
+    // The preview shows the same values over the picture of the form.
+    QTimer::singleShot(400, frm, [&ctx] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            ctx.save(preview, QStringLiteral("23-invoice-preview.png"));
+            preview->close();
+        }
+    });
+    frm->tlbbPreviewClick();
     frm->reject();
 }
 } // namespace
