@@ -140,6 +140,9 @@ void TfrmZCKP::FormCreate()
 {
     mode_ = dm().FormMode;
     dm().PrintSetupFromInvoice = true;
+    // A fresh form has no wrong date in it: an earlier window's failed date check does not
+    // hold up this one's first issue.
+    dateCheckPassed() = true;
 
     setWindowTitle(dm().TemplateName + captionSuffix(mode_));
     const bool canIssue = hasIssueRoad() && mode_ != ModeReprint;

@@ -506,6 +506,11 @@ TEST_F(InvoiceWindow, FeeDigitBoxesAndDateGroupsOfAFeeForm)
     Invoice::dateCheckPassed() = false;
     f->MyEditDateMonthExit(static_cast<TMyEdit*>(edit(*f, "月1")));
     EXPECT_TRUE(Invoice::dateCheckPassed());
+
+    // A failed check of one window does not stop the first issue of the next, fresh one.
+    Invoice::dateCheckPassed() = false;
+    auto next = open();
+    EXPECT_TRUE(Invoice::dateCheckPassed());
 }
 
 TEST_F(InvoiceWindow, GoodsLookUpWhenInventoryIsOn)
