@@ -233,8 +233,9 @@ TEST_F(InvoiceWindow, PayerByPinyinInitialsAndNewCustomers)
             EXPECT_EQ(q.value(1).toString(), "XKH" + QString::number(n));
         }
         EXPECT_EQ(dialogs_->service().shown.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(dialogs_->service().shown.first().text, QStringLiteral("输入的客户信息是新，是否保存?"));
+        }
     }
 }
 
@@ -371,8 +372,9 @@ TEST_F(InvoiceWindow, StoredInvoiceShownAgainAndForRefund)
         EXPECT_FALSE(edit(*f, "数量1")->isEnabled()) << c.mode;
         EXPECT_FALSE(combo(*f, "付款单位")->isEnabled()) << c.mode;
         EXPECT_FALSE(child<QToolButton>(f.get(), "tlbbPrint")->isEnabled()) << c.mode;
-        if (c.mode == 4)
+        if (c.mode == 4) {
             EXPECT_EQ(color(*f, "金额1"), QColor(Qt::red));
+        }
     }
 }
 
@@ -547,8 +549,9 @@ TEST_F(InvoiceWindow, GoodsLookUpWhenInventoryIsOn)
         EXPECT_EQ(text(*g, "单价1"), c.price) << c.name;
         EXPECT_EQ(text(*g, "数量1"), c.qty) << c.name;
         EXPECT_EQ(dialogs_->service().lastText(), QString::fromUtf8(c.message)) << c.name;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(box->currentText(), "");
+        }
     }
 }
 
