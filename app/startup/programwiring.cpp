@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
+#include "invoice/registerwindows.h"
 #include "masterdata/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
@@ -38,5 +39,6 @@ void wireProgram()
     // One call per subsystem, in layer order.
     Masterdata::registerWindows();
     Print::registerWindows();
+    Invoice::registerWindows();
     Backup::registerWindows();
 }

@@ -7,6 +7,7 @@ const std::vector<DemoScene>& demoScenes()
         {"foundation", &sceneFoundation},
         {"print", &scenePrint},
         {"masterdata", &sceneMasterdata},
+        {"invoice", &sceneInvoice},
     };
     return scenes;
 }

@@ -44,3 +44,6 @@ void scenePrint(DemoContext& ctx, QWidget* mainWindow);
 
 // Master data and inventory: customers, categories, goods, a purchase, the stock, settings.
 void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
+
+// 正常开票: payer by pinyin initials and two item rows.
+void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
