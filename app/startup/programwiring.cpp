@@ -6,6 +6,7 @@
 #include "app/main/tfrmmain.h"
 #include "backup/registerwindows.h"
 #include "core/windowregistry.h"
+#include "declare/registerwindows.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
 #include "print/registerwindows.h"
@@ -36,5 +37,6 @@ void wireProgram()
     registerShellWindows();
     // One call per subsystem, in layer order.
     Print::registerWindows();
+    Declare::registerWindows();
     Backup::registerWindows();
 }

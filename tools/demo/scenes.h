@@ -39,3 +39,5 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+// Device information: taxpayer view, self-test, machine data report.
+void sceneDeclare(DemoContext& ctx, QWidget* mainWindow);
