@@ -7,10 +7,23 @@
 
 #include <cstring>
 
+namespace {
+int g_running = 0;
+}
+
+void DeclareFixture::runMarked(CBaseData& command)
+{
+    ++g_running;
+    runCommandSync(&command);
+    --g_running;
+}
+
+bool DeclareFixture::commandRunning() { return g_running > 0; }
+
 void DeclareFixture::SetUp()
 {
     MainFixture::SetUp();
-    Declare::setCommandRunner([](CBaseData& c, QWidget*) { runCommandSync(&c); });
+    Declare::setCommandRunner([](CBaseData& c, QWidget*) { runMarked(c); });
 }
 
 void DeclareFixture::clearModalHandlers()

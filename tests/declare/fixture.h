@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class CBaseData;
 #include <memory>
 
 class DeclareFixture : public MainFixture {
@@ -25,6 +27,10 @@ protected:
     // Issues one invoice of `fen` on the device (the first roll is dispensed first).
     void issueInvoice(uint32_t fen);
 
+    // Runs a command as the windows do in these tests: synchronously, marked as running.
+    static void runMarked(CBaseData& command);
+    static bool commandRunning();
+
     // Runs `action` on the first modal window of type T that opens from now on.
     template <typename T>
     void onModal(std::function<void(T*)> action)
@@ -32,8 +38,9 @@ protected:
         auto* timer = new QTimer;
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            // Not while a command runs: in the program the runner window holds the user back.
             auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
+            if (!w || !w->isVisible() || commandRunning())
                 return;
             timer->stop();
             timer->deleteLater();
