@@ -52,6 +52,7 @@ std::vector<ActionDef> build()
         a("atJqsj", "机器时间", kSz, r(S | O), reg),
         a("atSbzq", "申报周期", kSz, r(S | O | I), reg),
         a("atSbjz", "申报明细介质", kSz, r(S | O | I), reg),
+        a("atBssx", "报税时限", kSz, r(S | O | I), reg),
 
         a("atBlwh", "商品部类维护", kJxc, r(J), reg),
         a("atBlmx", "单品维护", kJxc, r(J), reg),
@@ -79,10 +80,11 @@ std::vector<ActionDef> build()
         a("atFpmxcx", "发票明细查询", kSjcx, always, reg),
         a("atDjfphz", "单卷发票汇总", kSjcx, r(O | I), reg),
         a("atJnsjcx", "发票打印数据查询", kSjcx, r(O | I), reg),
+        a("atMxcs", "取明细测试", kSjcx, r(S | O | I), reg),
 
         a("atSbsj", "报税", kSwgl, r(S | O | I, N), reg),
         a("atJkxx", "完税", kSwgl, r(S | O | I, N), own),
-        a("atHcsj", "核查数据写卡", kSwgl, r(S | O | I), own),
+        a("atHcsj", "核查数据写卡", kSwgl, r(S | O | I), reg),
         a("atHcsjsj", "按时间段核查数据", kSwgl, r(S | O | I), reg),
 
         a("atSjSbWS", "数据申报", kWscb, r(N), reg),

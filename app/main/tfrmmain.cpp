@@ -43,11 +43,6 @@
 namespace {
 TDataModule1& dm() { return *DataModule1; }
 
-const QStringList kCardChangeTexts{
-    QStringLiteral("此卡刚用过,请换明细卡继续申报!"), QStringLiteral("卡已满，换卡重新操作!"),
-    QStringLiteral("非明细卡，请换明细卡操作!"),     QStringLiteral("未检测到U盘或U盘故障,请换盘继续!"),
-    QStringLiteral("读U盘错,请换盘继续!"),           QStringLiteral("写U盘错,请换盘继续!")};
-
 const QString kExitQuestion = QStringLiteral("您确认要退出系统吗?            ");
 } // namespace
 
@@ -231,11 +226,6 @@ void TfrmMain::buildActions()
         {QStringLiteral("atJqsjcx"), [this] { atJqsjcxExecute(); }},
         {QStringLiteral("atGzzt"), [this] { atGzztExecute(); }},
         {QStringLiteral("atJkxx"), [this] { atJkxxExecute(); }},
-        {QStringLiteral("atHcsj"), [this] { atHcsjExecute(); }},
-        {QStringLiteral("atjqccsj"), [this] { atjqccsjExecute(); }},
-        {QStringLiteral("atYhxx"), [this] { atYhxxExecute(); }},
-        {QStringLiteral("atSzsm"), [this] { atSzsmExecute(); }},
-        {QStringLiteral("atSbjz"), [this] { atSbjzExecute(); }},
         {QStringLiteral("atZckp"), [this] { atZckpExecute(); }},
         {QStringLiteral("atTpkj"), [this] { atTpkjExecute(); }},
         {QStringLiteral("atFpch"), [this] { atFpchExecute(); }},
@@ -515,65 +505,6 @@ void TfrmMain::atJkxxExecute()
     runDeviceCommand(cmd);
     if (cmd.ResultCode == 0)
         Dialogs::info(this, QStringLiteral("完税成功!"));
-}
-
-void TfrmMain::atHcsjExecute()
-{
-    CWriteCheckDataData cmd;
-    runDeviceCommand(cmd);
-    if (cmd.ResultCode == 0) {
-        Dialogs::info(this, QStringLiteral("核查数据写卡成功!"));
-        return;
-    }
-    if (kCardChangeTexts.contains(cmd.ErrorText) && isWindowRegistered(QStringLiteral("TfrmChangeCard"))) {
-        dm().CardChangeMessage = cmd.ErrorText;
-        dm().CardChangeOperation = 2;
-        openWindow(QStringLiteral("TfrmChangeCard"));
-        return;
-    }
-    Dialogs::error(this, cmd.ErrorText);
-}
-
-void TfrmMain::atjqccsjExecute()
-{
-    CTaxEquipmentInfoUpData cmd;
-    runDeviceCommand(cmd);
-    if (cmd.ResultCode != 0)
-        return;
-    dm().FactoryInfo = cmd.FactoryInfo.bytes().left(48);
-    openWindow(QStringLiteral("atjqccsj"));
-}
-
-void TfrmMain::atYhxxExecute()
-{
-    CUserInfoUpData cmd;
-    runDeviceCommand(cmd);
-    if (cmd.ResultCode != 0)
-        return;
-    dm().UserInfo = cmd.UserInfo.bytes().left(276);
-    openWindow(QStringLiteral("atYhxx"));
-}
-
-void TfrmMain::atSzsmExecute()
-{
-    CTaxInfoUpData cmd;
-    runDeviceCommand(cmd);
-    if (cmd.ResultCode != 0)
-        return;
-    const QByteArray area = cmd.TaxInfo.bytes();
-    const int count = qMin<int>(cmd.count(), (area.size() - 2) / 48);
-    dm().TaxItemCount = quint8(count);
-    dm().TaxItems = area.mid(2, count * 48);
-    openWindow(QStringLiteral("atSzsm"));
-}
-
-void TfrmMain::atSbjzExecute()
-{
-    openWindow(QStringLiteral("atSbjz"));
-    if (dm().DeclareMedia == QLatin1String("2"))
-        Dialogs::info(this, QStringLiteral("选择网络申报方式时，无需再用IC卡申报!"));
-    else if (dm().DeclareMedia == QLatin1String("0"))
-        Dialogs::info(this, QStringLiteral("选择IC卡申报方式时，无需再用网络申报!"));
 }
 
 void TfrmMain::refreshAfterInvoicing()

@@ -50,11 +50,6 @@ public slots:
     void atJqsjcxExecute();
     void atGzztExecute();
     void atJkxxExecute();
-    void atHcsjExecute();
-    void atjqccsjExecute();
-    void atYhxxExecute();
-    void atSzsmExecute();
-    void atSbjzExecute();
     void atZckpExecute();
     void atTpkjExecute();
     void atFpchExecute();

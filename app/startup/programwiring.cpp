@@ -6,6 +6,7 @@
 #include "app/main/tfrmmain.h"
 #include "backup/registerwindows.h"
 #include "core/windowregistry.h"
+#include "declare/registerwindows.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
 #include "invoice/registerwindows.h"
@@ -40,5 +41,6 @@ void wireProgram()
     Masterdata::registerWindows();
     Print::registerWindows();
     Invoice::registerWindows();
+    Declare::registerWindows();
     Backup::registerWindows();
 }

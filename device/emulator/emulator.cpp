@@ -262,6 +262,11 @@ public:
         setNum("fault_card_full", n - 1);
         return true;
     }
+    // The code a card fault answers with, or `own` when the fault names none.
+    int cardFaultCode(int own) {
+        long long code = num("fault_card_code");
+        return code > 0 ? static_cast<int>(code) : own;
+    }
 
     bool userRollsLeft() {
         Stmt s(db, "SELECT 1 FROM rolls WHERE place='user' AND next<=last LIMIT 1");
@@ -1381,7 +1386,7 @@ int Device::writeDeclare(int date) {
             // The fault counter and the pending write persist; the declaration does not.
             execSql(c.db, "COMMIT");
             execSql(c.db, "BEGIN IMMEDIATE");
-            return cardFullCode(c, true);
+            return c.cardFaultCode(cardFullCode(c, true));
         }
         recordDeclaration(c, "card", date, 1);
         return 0;
@@ -1397,7 +1402,8 @@ int Device::resumeWrite() {
         if (c.takeCardFull()) {
             execSql(c.db, "COMMIT");
             execSql(c.db, "BEGIN IMMEDIATE");
-            return c.num("medium") == 1 ? static_cast<int>(kUsbWrite) : static_cast<int>(kChangedCardFull);
+            return c.cardFaultCode(c.num("medium") == 1 ? static_cast<int>(kUsbWrite)
+                                                        : static_cast<int>(kChangedCardFull));
         }
         if (op == 1) {
             checkDeclareDate(c, a);
@@ -1425,7 +1431,7 @@ int Device::writeCheck() {
             execSql(c.db, "INSERT OR REPLACE INTO pending(id, op, a, b) VALUES(1, 2, 0, 0)");
             execSql(c.db, "COMMIT");
             execSql(c.db, "BEGIN IMMEDIATE");
-            return cardFullCode(c, false);
+            return c.cardFaultCode(cardFullCode(c, false));
         }
         return 0;
     });
@@ -1443,7 +1449,7 @@ int Device::writeCheckByDate(int from, int to) {
             p.bind(1, from).bind(2, to).exec();
             execSql(c.db, "COMMIT");
             execSql(c.db, "BEGIN IMMEDIATE");
-            return cardFullCode(c, false);
+            return c.cardFaultCode(cardFullCode(c, false));
         }
         return 0;
     });
@@ -1577,6 +1583,7 @@ Faults Device::faults() {
     try {
         Ctx c(db_);
         f.cardFull = static_cast<int>(c.num("fault_card_full"));
+        f.cardFaultCode = static_cast<int>(c.num("fault_card_code"));
         f.readFail = static_cast<int>(c.num("fault_read_fail"));
         f.refuseCode = static_cast<int>(c.num("fault_refuse"));
         f.crashAfterIssue = c.num("fault_crash") != 0;
@@ -1610,6 +1617,7 @@ bool Device::setFaults(const Faults& f, std::string* err) {
     }
     return toolTx(db_, err, [&](Ctx& c) {
         c.setNum("fault_card_full", f.cardFull);
+        c.setNum("fault_card_code", f.cardFaultCode);
         c.setNum("fault_read_fail", f.readFail);
         if (f.refuseCode) c.setNum("fault_refuse", f.refuseCode);
         else c.del("fault_refuse");
@@ -1766,7 +1774,9 @@ std::string Device::describe() {
         Stmt pw(db_, "SELECT op, a, b FROM pending");
         if (pw.step()) o << "card write pending: op " << pw.i64(0) << "\n";
         Faults fl = faults();
-        o << "faults: card-full " << fl.cardFull << ", read-fail " << fl.readFail << ", refuse "
+        o << "faults: card-full " << fl.cardFull;
+        if (fl.cardFaultCode) o << " (code " << fl.cardFaultCode << ")";
+        o << ", read-fail " << fl.readFail << ", refuse "
           << fl.refuseCode << ", crash-after-issue " << (fl.crashAfterIssue ? 1 : 0) << "\n";
     } catch (const std::exception& e) {
         o << "error: " << e.what() << "\n";

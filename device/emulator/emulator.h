@@ -111,6 +111,7 @@ using Emit = std::function<void(uintptr_t seq, const Bytes& record)>;
 
 struct Faults {
     int cardFull = 0;       // the next n card writes fail as a full card
+    int cardFaultCode = 0;  // code of those failures (0: the box's own full-card code)
     int readFail = 0;       // the next n operations fail with 102
     int refuseCode = 0;     // the next operation fails with this code
     bool crashAfterIssue = false;  // die (SIGKILL) right after the next committed issue

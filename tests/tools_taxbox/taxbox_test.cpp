@@ -151,6 +151,14 @@ TEST_F(Taxbox, FaultsReachTheDevice) {
     EXPECT_FALSE(f.crashAfterIssue);
     EXPECT_EQ(taxbox("--state " + state + " fault refuse 0").code, 2);
     EXPECT_EQ(taxbox("--state " + state + " fault melt").code, 2);
+    // A card fault with the code the box answers instead of its full-card code.
+    ASSERT_EQ(taxbox("--state " + state + " fault card-full 1 230").code, 0);
+    f = dev->faults();
+    EXPECT_EQ(f.cardFull, 1);
+    EXPECT_EQ(f.cardFaultCode, 230);
+    EXPECT_EQ(taxbox("--state " + state + " fault card-full 1 0").code, 2);
+    ASSERT_EQ(taxbox("--state " + state + " fault card-full 1").code, 0);
+    EXPECT_EQ(dev->faults().cardFaultCode, 0);
 }
 
 TEST_F(Taxbox, ClockRollsAndPurchaseData) {

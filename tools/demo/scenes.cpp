@@ -8,6 +8,7 @@ const std::vector<DemoScene>& demoScenes()
         {"print", &scenePrint},
         {"masterdata", &sceneMasterdata},
         {"invoice", &sceneInvoice},
+        {"declare", &sceneDeclare},
     };
     return scenes;
 }

@@ -47,3 +47,5 @@ void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
 
 // 正常开票: payer by pinyin initials and two item rows.
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
+// Device information: taxpayer view, self-test, machine data report.
+void sceneDeclare(DemoContext& ctx, QWidget* mainWindow);

@@ -38,7 +38,9 @@ const char* kUsage =
     "  demo [--office-key 32HEX]             demo device: a taxpayer, three tax items,\n"
     "                                        two rolls of 100 invoices on the user card\n"
     "  show                                  state and fiscal memory\n"
-    "  fault card-full N | read-fail N | refuse CODE | crash-after-issue | clear\n"
+    "  fault card-full N [CODE] | read-fail N | refuse CODE | crash-after-issue | clear\n"
+    "                                        (card-full: the next N card writes fail, with CODE\n"
+    "                                        instead of the full-card code when given)\n"
     "  clock 'YYYY-MM-DD HH:MM:SS'           set the device clock\n"
     "  add-roll CODE FIRST LAST              put a roll on the user card\n"
     "  office-return [--deadline YYYYMMDD]   tax office answer to the last card declaration\n"
@@ -340,6 +342,12 @@ int fault(emu::Device& d, const std::vector<std::string>& a) {
     } else if (a[0] == "card-full" || a[0] == "read-fail") {
         if (a.size() > 1 && !parseUInt(a[1], 1000, &n)) return usage("count must be 0..1000");
         (a[0] == "card-full" ? f.cardFull : f.readFail) = static_cast<int>(n);
+        if (a[0] == "card-full") {
+            unsigned long long code = 0;
+            if (a.size() > 2 && (!parseUInt(a[2], 255, &code) || code == 0))
+                return usage("card-full code must be 1..255");
+            f.cardFaultCode = static_cast<int>(code);
+        }
     } else if (a[0] == "refuse") {
         if (a.size() < 2 || !parseUInt(a[1], 255, &n) || n == 0) return usage("refuse needs a code 1..255");
         f.refuseCode = static_cast<int>(n);
