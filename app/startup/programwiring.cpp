@@ -10,6 +10,7 @@
 #include "device/deviceports.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
+#include "reports/registerwindows.h"
 
 namespace {
 // The shell's own windows: operators.
@@ -36,5 +37,6 @@ void wireProgram()
     registerShellWindows();
     // One call per subsystem, in layer order.
     Print::registerWindows();
+    Reports::registerWindows();
     Backup::registerWindows();
 }

@@ -39,3 +39,6 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+
+// The queries and reports: detail query with its preview, sales list.
+void sceneReports(DemoContext& ctx, QWidget* mainWindow);
