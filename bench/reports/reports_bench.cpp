@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -115,6 +116,8 @@ void report(const char* what, const char* range, int rows, double time)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int invoices = argc > 1 ? std::atoi(argv[1]) : 100000;
     TestSupport::TestRoot root;
@@ -122,6 +125,8 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     fill(invoices);
+    if (qEnvironmentVariableIsSet("REPORTS_BENCH_KEEP"))
+        QFile::copy(Db::settings().path, qEnvironmentVariable("REPORTS_BENCH_KEEP"));
     std::printf("filled %d invoices, %d lines in %.1f s (SQLite)\n", invoices, invoices * 2, t.elapsed() / 1000.0);
 
     struct Range { const char* name; QDate from, to; };

@@ -126,6 +126,13 @@ void laterColumns()
     addColumn(QStringLiteral("dj_nsrxx"), QStringLiteral("jqbh"), QStringLiteral("varchar(20)"));
 }
 
+// The sales list finds invoices by date and their lines by invoice.
+void salesListIndexes()
+{
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_ty_rq ON fp_ty (nsrdjh, kprq)"));
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_itemsnew_hm ON fp_itemsnew (nsrdjh, fpdm, fphm)"));
+}
+
 // Views of the sales list over the general invoice tables.
 void salesViews()
 {
@@ -154,6 +161,7 @@ const std::vector<Step>& steps()
         {QStringLiteral("general invoice tables"), generalInvoiceTables},
         {QStringLiteral("columns of later versions"), laterColumns},
         {QStringLiteral("sales list views"), salesViews},
+        {QStringLiteral("sales list indexes"), salesListIndexes},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
     };
     return list;
