@@ -23,6 +23,7 @@ public:
     QLabel* lblPages = nullptr;
 
     int pageCount() const;
+    const Report::BandedReport& report() const { return report_; }
 
 public slots:
     void tlbbPrintClick();

@@ -13,6 +13,7 @@
 #include "reports/tfrmjnfpcx.h"
 #include "reports/tfrmqjjycx.h"
 #include "reports/tfrmrjy.h"
+#include "reports/tfrmreportpreview.h"
 #include "reports/tfrmrjycx.h"
 #include "reports/tradesummary.h"
 #include "tests/device_emulator/fixture.h"
@@ -177,6 +178,32 @@ TEST_F(DeviceReportsTest, DailyTradeListsTheDeviceDaysAndSummarises)
         EXPECT_EQ(cellText(5), QStringLiteral("15.00"));
         EXPECT_EQ(cellText(6), QStringLiteral("2.50"));
         EXPECT_EQ(cellText(7), QStringLiteral("12.50"));
+        // "打印报表": the taxpayer record is read from the device, then the report is shown.
+        QTimer poll;
+        QString printed;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<TfrmReportPreview*>(QApplication::activeModalWidget());
+            if (!preview)
+                return;
+            poll.stop();
+            QTemporaryDir dir;
+            const QString pdf = dir.filePath(QStringLiteral("interval.pdf"));
+            EXPECT_TRUE(preview->report().printToPdf(pdf));
+            printed = PdfTools::pageTexts(pdf).join(QChar(0x0c));
+            preview->close();
+        });
+        poll.start(50);
+        cx->ToolButton2Click();
+        poll.stop();
+        EXPECT_EQ(dm_->UserInfo.size(), 276);
+        const QString t = PdfTools::squeeze(printed);
+        for (const QString& s : {QStringLiteral("区间交易统计表"), QStringLiteral("开票日期：2025-06-01至2025-06-30"),
+                                 QStringLiteral("单位名称北京测试商贸有限公司"),
+                                 QStringLiteral("纳税人识别号") + dm_->TaxpayerId,
+                                 QStringLiteral("税控卡编号") + QString::fromLatin1(dm_->UserInfo.left(8).toHex().toUpper()),
+                                 QStringLiteral("开票数"), QStringLiteral("实际营业额"), QStringLiteral("合计"),
+                                 QStringLiteral("15.00"), QStringLiteral("页码1")})
+            EXPECT_TRUE(t.contains(s)) << s.toStdString();
         checked = true;
         cx->reject();
     });
