@@ -304,14 +304,17 @@ TEST_F(InvoiceDetailTest, NumberRangeWindowListsTheRollOfAnyTaxpayer)
 
 TEST_F(InvoiceDetailTest, DetailReportPrintsEveryRowWithHeaderSumsAndPageNumbers)
 {
-    for (int n = 1; n <= 90; ++n)
+    for (int n = 1; n <= 300; ++n)
         add({n, kDay, n % 10 == 0 ? QStringLiteral("2") : QStringLiteral("1"), QStringLiteral("10.00")});
     TfrmFpmxcx w;
     byDate(w, QDate(2026, 3, 1), QDate(2026, 3, 31));
     w.tlbbFindClick();
-    // The model fetches lazily; the report takes every row.
+    // The summary row is written while the lazily fetching query is still open.
+    EXPECT_LT(w.model()->rowCount(), 300);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select kjfs from fp_qjjycx")).toInt(), 270);
+    // The report takes every row.
     const Report::BandedReport report = InvoiceDetail::detailReport(w.model(), QStringLiteral("发票明细数据报表"));
-    EXPECT_EQ(report.rowCount, 90);
+    EXPECT_EQ(report.rowCount, 300);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("detail.pdf"));
     ASSERT_TRUE(report.printToPdf(pdf));
@@ -331,13 +334,13 @@ TEST_F(InvoiceDetailTest, DetailReportPrintsEveryRowWithHeaderSumsAndPageNumbers
         EXPECT_GT(images[i].width(), images[i].height()); // A4 landscape
         EXPECT_GT(PdfTools::inkInBand(images[i], 0.9, 0.97), 0.0005); // page footer
     }
-    EXPECT_EQ(rows, 90);
+    EXPECT_EQ(rows, 300);
     const QString last = PdfTools::squeeze(pages.last());
-    EXPECT_TRUE(last.contains(QStringLiteral("正常份数：81")));
-    EXPECT_TRUE(last.contains(QStringLiteral("退票份数：9")));
+    EXPECT_TRUE(last.contains(QStringLiteral("正常份数：270")));
+    EXPECT_TRUE(last.contains(QStringLiteral("退票份数：30")));
     EXPECT_TRUE(last.contains(QStringLiteral("废票份数：0")));
-    EXPECT_TRUE(last.contains(QStringLiteral("正常开票金额：810.00")));
-    EXPECT_TRUE(last.contains(QStringLiteral("退票金额：90.00")));
-    EXPECT_TRUE(last.contains(QStringLiteral("实际营业额：720.00")));
+    EXPECT_TRUE(last.contains(QStringLiteral("正常开票金额：2700.00")));
+    EXPECT_TRUE(last.contains(QStringLiteral("退票金额：300.00")));
+    EXPECT_TRUE(last.contains(QStringLiteral("实际营业额：2400.00")));
     EXPECT_TRUE(PdfTools::squeeze(pages[0]).contains(QStringLiteral("-10.00")));
 }
