@@ -4,11 +4,14 @@
 #include "core/windowregistry.h"
 #include "reports/tfrmfpmxcx.h"
 #include "reports/tfrmfpmxprn.h"
+#include "reports/tfrmqjjycx.h"
 #include "tests/reports/pdftools.h"
 #include "tests/reports/reportsfixture.h"
 #include "tests/support/widgets.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -143,6 +146,18 @@ TEST_F(InvoiceDetailTest, CalculatedFieldsTotalsAndColours)
     EXPECT_EQ(q.value(8).toString(), QStringLiteral("00000001"));
     EXPECT_EQ(q.value(9).toString(), QStringLiteral("00000004"));
     EXPECT_TRUE(q.value(10).isNull());
+
+    // "打印汇总报表": the usage summary finds the row the query wrote.
+    int found = -1;
+    QTimer::singleShot(0, [&found] {
+        if (auto* cx = qobject_cast<TFrmQjjyCx*>(QApplication::activeModalWidget())) {
+            found = cx->model()->rowCount();
+            EXPECT_EQ(cx->model()->index(0, 3).data().toString(), QStringLiteral("1")); // 作废份数
+            cx->reject();
+        }
+    });
+    w.bbtnHzbbClick();
+    EXPECT_EQ(found, 1);
 }
 
 TEST_F(InvoiceDetailTest, FilterCases)
