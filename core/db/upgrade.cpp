@@ -111,6 +111,13 @@ void generalInvoiceTables()
     }
 }
 
+// The sales list finds invoices by date and their lines by invoice.
+void salesListIndexes()
+{
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_ty_rq ON fp_ty (nsrdjh, kprq)"));
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_itemsnew_hm ON fp_itemsnew (nsrdjh, fpdm, fphm)"));
+}
+
 void addColumn(const QString& table, const QString& column, const QString& type)
 {
     if (!Dialect::columns(table).contains(column))
@@ -124,13 +131,6 @@ void laterColumns()
     addColumn(QStringLiteral("dm_kpxm"), QStringLiteral("gg"), QStringLiteral("varchar(50)"));
     addColumn(QStringLiteral("fp_ty"), QStringLiteral("badjh"), QStringLiteral("varchar(20)"));
     addColumn(QStringLiteral("dj_nsrxx"), QStringLiteral("jqbh"), QStringLiteral("varchar(20)"));
-}
-
-// The sales list finds invoices by date and their lines by invoice.
-void salesListIndexes()
-{
-    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_ty_rq ON fp_ty (nsrdjh, kprq)"));
-    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_itemsnew_hm ON fp_itemsnew (nsrdjh, fpdm, fphm)"));
 }
 
 // Views of the sales list over the general invoice tables.
@@ -159,9 +159,9 @@ const std::vector<Step>& steps()
         {QStringLiteral("template registry"), templateRegistry},
         {QStringLiteral("copy-previous-lines switch"), copyPreviousLinesSwitch},
         {QStringLiteral("general invoice tables"), generalInvoiceTables},
+        {QStringLiteral("sales list indexes"), salesListIndexes},
         {QStringLiteral("columns of later versions"), laterColumns},
         {QStringLiteral("sales list views"), salesViews},
-        {QStringLiteral("sales list indexes"), salesListIndexes},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
     };
     return list;
