@@ -13,6 +13,7 @@
 #include "masterdata/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
+#include "reports/registerwindows.h"
 
 namespace {
 // The shell's own windows: operators.
@@ -42,5 +43,6 @@ void wireProgram()
     Print::registerWindows();
     Invoice::registerWindows();
     Declare::registerWindows();
+    Reports::registerWindows();
     Backup::registerWindows();
 }

@@ -115,6 +115,13 @@ void generalInvoiceTables()
     }
 }
 
+// The sales list finds invoices by date and their lines by invoice.
+void salesListIndexes()
+{
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_ty_rq ON fp_ty (nsrdjh, kprq)"));
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_itemsnew_hm ON fp_itemsnew (nsrdjh, fpdm, fphm)"));
+}
+
 void addColumn(const QString& table, const QString& column, const QString& type)
 {
     if (!Dialect::columns(table).contains(column))
@@ -206,6 +213,7 @@ const std::vector<Step>& steps()
         {QStringLiteral("template registry"), templateRegistry},
         {QStringLiteral("copy-previous-lines switch"), copyPreviousLinesSwitch},
         {QStringLiteral("general invoice tables"), generalInvoiceTables},
+        {QStringLiteral("sales list indexes"), salesListIndexes},
         {QStringLiteral("columns of later versions"), laterColumns},
         {QStringLiteral("sales list views"), salesViews},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},

@@ -9,6 +9,7 @@ const std::vector<DemoScene>& demoScenes()
         {"masterdata", &sceneMasterdata},
         {"invoice", &sceneInvoice},
         {"declare", &sceneDeclare},
+        {"reports", &sceneReports},
     };
     return scenes;
 }

@@ -49,3 +49,6 @@ void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
 // Device information: taxpayer view, self-test, machine data report.
 void sceneDeclare(DemoContext& ctx, QWidget* mainWindow);
+
+// The queries and reports: detail query with its preview, sales list.
+void sceneReports(DemoContext& ctx, QWidget* mainWindow);

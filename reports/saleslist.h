@@ -1,0 +1,65 @@
+#pragma once
+// Sales list: invoice lines of the sales invoices with their tax item (joined), the booked
+// amount by the stored invoice's flag (joined), the goods category (one small cache per
+// query), fetched lazily; the total of the whole result in one aggregate statement.
+#include "core/db/money.h"
+#include "reports/bandedreport.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQueryModel>
+
+namespace SalesList {
+
+struct Criteria {
+    QString goods;        // names beginning with it
+    QString payer;        // names containing it
+    bool byDate = false;
+    QDate from, to;
+};
+
+QString validate(const Criteria& c);
+
+enum Column {
+    ColXh, ColFphm, ColXmmc, ColBl, ColKpr, ColSm, ColKprq, ColFkhm, ColSl, ColJe, ColDj, GridColumns,
+    // hidden: the raw line amount, the stored invoice's flag and whether it exists
+    ColRawJe = GridColumns, ColZbFpbz, ColZbFound, ColumnCount
+};
+
+class Model : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    QVariant raw(int row, int column) const;
+    QString text(int row, int column) const; // the grid's text of a cell
+    // The amount as booked: 0 without a stored invoice, negated for a refund.
+    Money jeright(int row) const;
+    void setCategories(QHash<QString, QString> categories) { categories_ = std::move(categories); }
+    void fetchAll();
+
+private:
+    QHash<QString, QString> categories_; // goods name -> category name
+};
+
+struct Totals {
+    int count = 0;
+    Money amount; // sum of jeright
+};
+
+// Runs the query into the model. Throws DbError.
+Totals run(Model* model, const Criteria& c, const QString& taxpayerId);
+// "共" n "条记录   共计开票金额:" "%.2m".
+QString resultLine(const Totals& t);
+
+// Goods names whose pinyin initials begin with `initials`.
+QStringList goodsByInitials(const QString& initials);
+QStringList allGoods();
+
+// TfrmQRXsqd.
+Report::BandedReport salesReport(Model* model);
+
+} // namespace SalesList

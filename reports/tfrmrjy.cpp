@@ -1,0 +1,154 @@
+#include "reports/tfrmrjy.h"
+
+#include "core/datamodule.h"
+#include "core/dialogs/dialogservice.h"
+#include "device/commands.h"
+#include "device/devicenotifier.h"
+#include "device/tfrmpackage.h"
+#include "reports/qjjycx.h"
+#include "reports/reportformat.h"
+#include "reports/tfrmrjycx.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+constexpr unsigned int kDayTradeMessage = 1125;
+
+QStringList rjyTitles()
+{
+    QStringList t{QStringLiteral("编号"), QStringLiteral("开票日期"), QStringLiteral("正常发票份数"),
+                  QStringLiteral("退票份数"), QStringLiteral("废票份数")};
+    for (int k = 1; k <= 6; ++k)
+        t << QStringLiteral("税种%1正常发票金额（元）").arg(k);
+    for (int k = 1; k <= 6; ++k)
+        t << QStringLiteral("税种%1退票发票金额（元）").arg(k);
+    return t;
+}
+} // namespace
+
+TfrmRjy::TfrmRjy(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmRjy"));
+    setWindowTitle(QStringLiteral("日交易数据查询"));
+    dtpQsrq = new QDateEdit(this);
+    dtpQsrq->setObjectName(QStringLiteral("dtpQsrq"));
+    dtpZzrq = new QDateEdit(this);
+    dtpZzrq->setObjectName(QStringLiteral("dtpZzrq"));
+    const QDate today = QDate::currentDate();
+    ReportFormat::makeDatePicker(dtpQsrq, QDate(today.year(), today.month(), 1));
+    ReportFormat::makeDatePicker(dtpZzrq, ReportFormat::monthEnd(today));
+    dtpZzrq->setEnabled(false);
+    bbtnFind = new QPushButton(QStringLiteral("查询"), this);
+    bbtnFind->setObjectName(QStringLiteral("bbtnFind"));
+    bbtnPrint = new QPushButton(QStringLiteral("区间汇总"), this);
+    bbtnPrint->setObjectName(QStringLiteral("bbtnPrint"));
+    bbtnPrint->setEnabled(false);
+    bbtnExit = new QPushButton(QStringLiteral("退出"), this);
+    bbtnExit->setObjectName(QStringLiteral("bbtnExit"));
+    Label3 = new QLabel(QStringLiteral("0"), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+
+    list_ = new QStandardItemModel(0, 17, this);
+    list_->setHorizontalHeaderLabels(rjyTitles());
+    lvRjy = new QTableView(this);
+    lvRjy->setObjectName(QStringLiteral("lvRjy"));
+    lvRjy->setModel(list_);
+    lvRjy->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvRjy->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvRjy->verticalHeader()->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("开票日期："), this));
+    top->addWidget(dtpQsrq);
+    top->addWidget(new QLabel(QStringLiteral("至"), this));
+    top->addWidget(dtpZzrq);
+    top->addWidget(bbtnFind);
+    top->addWidget(bbtnPrint);
+    top->addWidget(bbtnExit);
+    top->addStretch();
+    top->addWidget(new QLabel(QStringLiteral("发票总份数："), this));
+    top->addWidget(Label3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(lvRjy, 1);
+
+    receiver_ = new DeviceMessageReceiver(this);
+    connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
+            [this](unsigned int msg, quintptr wparam, const QByteArray& record) {
+                if (msg == kDayTradeMessage)
+                    OnDayTradeDataUp(wparam, record);
+            });
+    connect(bbtnFind, &QPushButton::clicked, this, &TfrmRjy::bbtnFindClick);
+    connect(bbtnPrint, &QPushButton::clicked, this, &TfrmRjy::bbtnPrintClick);
+    connect(bbtnExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(dtpQsrq, &QDateEdit::dateChanged, this, &TfrmRjy::dtpQsrqChange);
+    resize(1100, 560);
+}
+
+void TfrmRjy::dtpQsrqChange() { dtpZzrq->setDate(ReportFormat::monthEnd(dtpQsrq->date())); }
+
+void TfrmRjy::bbtnFindClick()
+{
+    if (dtpZzrq->date() < dtpQsrq->date()) {
+        Dialogs::info(this, QStringLiteral("起始日期不能大于终止日期!"));
+        return;
+    }
+    totals_ = Totals{};
+    list_->removeRows(0, list_->rowCount());
+    receiver_->registerFor(kDayTradeMessage);
+    CDayTradeDataUpByDate cmd;
+    cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
+    cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
+    runCommand(&cmd, this); // a failure is shown by the runner; the list keeps what arrived
+    bbtnPrint->setEnabled(list_->rowCount() > 0);
+    Label3->setText(QString::number(totals_.all));
+}
+
+void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
+{
+    if (record.isEmpty())
+        return;
+    const auto d = DeviceRecords::parseDayTrade(record);
+    if (!d)
+        return;
+    QList<QStandardItem*> items;
+    for (const QString& text : DeviceRecords::dayTradeRow(seq, *d))
+        items << new QStandardItem(text);
+    for (int i = 5; i < items.size(); ++i)
+        items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    list_->appendRow(items);
+    totals_.normal += d->normal;
+    totals_.refund += d->refund;
+    totals_.voided += d->voided;
+    totals_.all += d->normal + d->refund + d->voided;
+    for (int k = 0; k < 6; ++k) {
+        totals_.normalAmount += Money::fromFen(d->normalFen[k]);
+        totals_.refundAmount += Money::fromFen(d->refundFen[k]);
+    }
+}
+
+void TfrmRjy::bbtnPrintClick()
+{
+    Qjjycx::Summary s;
+    s.nsrdjh = DataModule1->TaxpayerId;
+    s.from = dtpQsrq->date();
+    s.to = dtpZzrq->date();
+    s.fpdm = Qjjycx::kDayTradeCode;
+    s.kjfs = totals_.normal;
+    s.tpfs = totals_.refund;
+    s.zffs = totals_.voided;
+    s.kjje = totals_.normalAmount;
+    s.tpje = totals_.refundAmount;
+    s.sjyyje = totals_.turnover();
+    Qjjycx::replace(s);
+    DataModule1->ReportDateRange = Qjjycx::dateRange(s.from, s.to);
+    TFrmRjyCx window(this);
+    window.exec();
+}

@@ -1,0 +1,66 @@
+#include "tests/reports/pdftools.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace PdfTools {
+
+QStringList pageTexts(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QChar(0x0c));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+QList<QImage> pageImages(const QString& pdf, int dpi)
+{
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("page"))});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QList<QImage> images;
+    QStringList files = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        images << QImage(dir.filePath(f));
+    return images;
+}
+
+double inkInBand(const QImage& page, double top, double bottom)
+{
+    const int y0 = int(page.height() * top), y1 = int(page.height() * bottom);
+    qint64 dark = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            ++all;
+            if (qGray(page.pixel(x, y)) < 128)
+                ++dark;
+        }
+    return all ? double(dark) / double(all) : 0;
+}
+
+QString squeeze(const QString& text)
+{
+    // The CJK font maps a few ideographs to radicals of the same shape on extraction.
+    QString s;
+    for (QChar c : text) {
+        if (c.unicode() == 0x2EDA)
+            s += QChar(0x9875); // 页
+        else if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF) // Kangxi radicals
+            s += QString(c).normalized(QString::NormalizationForm_KC);
+        else
+            s += c;
+    }
+    s.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return s;
+}
+
+} // namespace PdfTools
