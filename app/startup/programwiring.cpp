@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
+#include "net/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 
@@ -35,6 +36,7 @@ void wireProgram()
     });
     registerShellWindows();
     // One call per subsystem, in layer order.
+    Net::registerWindows();
     Print::registerWindows();
     Backup::registerWindows();
 }
