@@ -1,6 +1,8 @@
 // Figures for the packet code and the exchange: building, compressing and encrypting a data
 // declaration that carries 10,000 invoice details, and round trips of one exchange on loopback.
 #include "core/datamodule.h"
+#include "core/helpers/helpers.h"
+#include "core/logging.h"
 #include "device/commands.h"
 #include "device/emulator/crypto.h"
 #include "net/bodies.h"
@@ -20,14 +22,24 @@ namespace {
 
 double ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
+// A detail record shaped as the device sends it: code, number, kind, one line, amount,
+// tax-control code, payer; fixed-width fields mostly zero-filled.
 QByteArray detailRecord(std::mt19937& rng, quint32 number)
 {
     QByteArray r(242 + 32, '\0');
-    for (auto& c : r)
-        c = static_cast<char>(rng() % 64); // device records are mostly small values and text
+    r.replace(0, 10, QByteArray::fromHex("00000000144031900111"));
+    r.replace(10, 4, IntToBytesLE(number));
+    r[14] = 1;
     r[15] = 1;
-    r[10] = static_cast<char>(number & 0xFF);
-    r[11] = static_cast<char>(number >> 8);
+    r.replace(16, 7, QByteArray::fromHex("20261213101500"));
+    const quint32 amount = 100 + rng() % 1000000;
+    r.replace(24, 4, IntToBytesLE(amount));
+    r.replace(28, 8, IntToBytesBE(rng()) + IntToBytesBE(rng()));
+    r.replace(42, 16, QByteArray("\xb6\xd4\xb7\xbd\xc9\xcc\xc3\xb3\xb9\xab\xcb\xbe\x30\x30\x31\x32"));
+    r.replace(242, 8, QByteArray("\xb0\xec\xb9\xab\xd3\xc3\xc6\xb7"));
+    r.replace(242 + 20, 4, IntToBytesLE(1));
+    r[242 + 24] = 1;
+    r.replace(242 + 28, 4, IntToBytesLE(amount));
     return r;
 }
 
@@ -36,6 +48,8 @@ QByteArray detailRecord(std::mt19937& rng, quint32 number)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QTemporaryDir logRoot;
+    Log::configure(logRoot.path());
     const int kDetails = 10000;
     std::mt19937 rng(7);
     const QByteArray identity(24, '\x11');
