@@ -1,5 +1,6 @@
 // Injected server faults: each gives its message, and the device and the server's store stay
 // as they were where nothing should have changed.
+#include "core/logging.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 #include "net/packet.h"
@@ -9,6 +10,7 @@
 #include "tests/net/netfixture.h"
 
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -154,4 +156,37 @@ TEST_F(NetFaults, PurchaseWriteFailureIsReportedToTheServer)
     EXPECT_EQ(store_->rolls().at(0).status, "stock");
     uint8_t roll[20];
     EXPECT_NE(device()->dispense(roll), 0);
+}
+
+TEST_F(NetFaults, DeviceFailureDuringAuthenticationIsShownOnce)
+{
+    makeDevice({});
+    std::string err;
+    emu::Faults f;
+    f.readFail = 1; // the machine record read fails with 102
+    ASSERT_TRUE(device()->setFaults(f, &err)) << err;
+    TfrmSqfp window;
+    window.edtFpdm->setText(QStringLiteral("1234"));
+    window.edtFphm->setText(QStringLiteral("1"));
+    window.bbtnOk->click();
+    EXPECT_EQ(dialogs_->service().texts(), (QStringList{QStringLiteral("读串口失败!"), Net::kAuthenticationFailedText}));
+    EXPECT_TRUE(store_->declarations().empty());
+}
+
+TEST_F(NetFaults, LogCarriesNeitherSessionIdNorKey)
+{
+    makeDevice({});
+    Log::configure(root());
+    ASSERT_EQ(Net::NetworkAuthenticate(nullptr), 0);
+    const QString id = dm_->ServerSessionId;
+    const QByteArray key = dm_->SessionKey.toHex().toUpper();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_EQ(Net::CloseServerSession(nullptr), 0);
+    QFile file(root() + QStringLiteral("/logs/invdesk.log"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("SessionID:") + Net::sessionDigest(id)));
+    EXPECT_TRUE(log.contains(QStringLiteral("send:")));
+    EXPECT_FALSE(log.contains(id, Qt::CaseInsensitive));
+    EXPECT_FALSE(log.contains(QString::fromLatin1(key), Qt::CaseInsensitive));
 }

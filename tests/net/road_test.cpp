@@ -16,6 +16,9 @@
 #include <QDateEdit>
 #include <QFocusEvent>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QTimer>
+#include "net/session.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,4 +292,23 @@ TEST_F(NetRoad, InvoiceNumberEditsShowEightDigitsAfterLeaving)
     window.edtFphm->clear();
     QApplication::sendEvent(window.edtFphm, &leave);
     EXPECT_EQ(window.edtFphm->text(), QString());
+}
+
+TEST_F(NetRoad, DeclarationWaitsFirstWhileWindowMessagesKeepBeingHandled)
+{
+    makeDevice({});
+    Net::setWaitSettings(1, 0);
+    dm_->DelayFlag = QStringLiteral("0");
+    TfrmBsnet window;
+    window.dtpRq->setDate(QDate::currentDate());
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    window.bbtnOk->click();
+    EXPECT_GE(clock.elapsed(), 1000);
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("下载成功，可以正常使用!"));
 }
