@@ -9,9 +9,15 @@ namespace Net {
 
 namespace {
 
+// No answer of the protocol comes near this; a longer body ends the exchange as a failure.
+constexpr qsizetype kMaxAnswer = 16 << 20;
+
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<QByteArray*>(user)->append(data, static_cast<qsizetype>(size * count));
+    auto* body = static_cast<QByteArray*>(user);
+    if (body->size() + static_cast<qsizetype>(size * count) > kMaxAnswer)
+        return 0;
+    body->append(data, static_cast<qsizetype>(size * count));
     return size * count;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -148,4 +150,64 @@ TEST(TaxServerService, RequestChecks)
     ASSERT_TRUE(fromHex(service.handle(packet(3, Bytes(32, '\0')), id).body, &bytes));
     EXPECT_EQ(static_cast<uint8_t>(bytes[6]), 0x05);
     EXPECT_EQ(service.handle(packet(6, Bytes(32, 'x')), id).status, 403);
+}
+
+// The server parses what clients send: random requests, and encrypted requests of every code
+// with random bodies inside an authenticated session, get an answer (or a refusal) and never
+// bring it down.
+TEST(TaxServerService, DamagedRequestsAreAnswered)
+{
+    QTemporaryDir dir;
+    std::string err;
+    auto store = Store::open(dir.filePath(QStringLiteral("s.db")).toStdString(), &err);
+    ASSERT_TRUE(store) << err;
+    EVP_PKEY* card = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(1024));
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(bio, card);
+    char* pemData = nullptr;
+    const std::string pem(pemData, static_cast<size_t>(BIO_get_mem_data(bio, &pemData)));
+    BIO_free(bio);
+    ASSERT_TRUE(store->registerCard("8800123456780001", pem, Bytes(16, 'k'), &err)) << err;
+    Service service(*store);
+
+    // Authenticate as the card does: raw RSA with the private key, then the key proof.
+    const HttpAnswer opened = service.handle(packet(1, bcd("8800123456780001", 8)), "");
+    const std::string id = opened.setCookie.substr(11, opened.setCookie.find(';') - 11);
+    Bytes answer;
+    ASSERT_TRUE(fromHex(opened.body, &answer));
+    const Bytes challenge = answer.substr(8, 128);
+    Bytes m(128, '\0');
+    size_t n = m.size();
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(card, nullptr);
+    ASSERT_EQ(EVP_PKEY_decrypt_init(ctx), 1);
+    ASSERT_EQ(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING), 1);
+    ASSERT_EQ(EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(&m[0]), &n,
+                               reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size()),
+              1);
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(card);
+    const Bytes key = m.substr(96, 16);
+    Bytes proof;
+    ASSERT_TRUE(aesEncrypt(key, m.substr(112, 16), &proof));
+    ASSERT_TRUE(fromHex(service.handle(packet(3, proof), id).body, &answer));
+    ASSERT_EQ(static_cast<uint8_t>(answer[6]), 0x04);
+
+    const Bytes header("\x00\x28\x01\x02\x02\x00\x00\x00", 8);
+    const uint8_t codes[] = {0x01, 0x02, 0x03, 0x21, 0x22, 0x31, 0x44};
+    std::mt19937 rng(99);
+    for (int round = 0; round < 3000; ++round) {
+        Bytes body(rng() % (round % 2 ? 40 : 600), '\0');
+        for (auto& c : body)
+            c = static_cast<char>(rng() % 4 ? rng() % 3 : rng());
+        // Sometimes a body that claims a card number of the session's card.
+        if (body.size() >= 24 && rng() % 2)
+            body.replace(rng() % 2 ? 16 : 8, 8, bcd("8800123456780001", 8));
+        const uint8_t code = codes[rng() % 7];
+        Bytes cipher;
+        ASSERT_TRUE(aesEncrypt(key, header + static_cast<char>(code) + putBE32(static_cast<uint32_t>(body.size())) + body,
+                               &cipher));
+        const HttpAnswer a = service.handle(round % 11 == 0 ? toHex(body) : packet(6, cipher), id);
+        EXPECT_TRUE(a.status == 200 || a.status == 400) << a.status;
+    }
+    EXPECT_EQ(service.handle(packet(6, Bytes(16, 'x')), id).status, 200); // the session is still there
 }

@@ -170,6 +170,7 @@ Bytes putLE32(uint32_t v) {
 }
 
 bool zlibUncompress(const Bytes& in, Bytes* out) {
+    const size_t kMaxInflated = 256u << 20;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
@@ -183,6 +184,10 @@ bool zlibUncompress(const Bytes& in, Bytes* out) {
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
         result.append(chunk, sizeof chunk - z.avail_out);
+        if (result.size() > kMaxInflated) {  // no request is this large: refuse a bomb
+            rc = Z_MEM_ERROR;
+            break;
+        }
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
             rc = Z_DATA_ERROR;
             break;
