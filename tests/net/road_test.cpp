@@ -3,7 +3,9 @@
 #include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
+#include "core/windowregistry.h"
 #include "net/realtime.h"
+#include "net/registerwindows.h"
 #include "net/tfrmbsnet.h"
 #include "net/tfrmfpjb.h"
 #include "net/tfrmjkxx.h"
@@ -311,4 +313,40 @@ TEST_F(NetRoad, DeclarationWaitsFirstWhileWindowMessagesKeepBeingHandled)
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("下载成功，可以正常使用!"));
+}
+
+TEST_F(NetRoad, MainWindowActionsOpenTheFiveWindows)
+{
+    makeDevice({});
+    Net::registerWindows();
+    const struct {
+        const char* action;
+        const char* objectName;
+        QString caption;
+    } windows[] = {
+        {"atSjSbWS", "frmBsnet", QStringLiteral("网上报税--数据申报")},
+        {"atJkxxWS", "frmJkxx", QStringLiteral("网上报税--获取监控信息")},
+        {"atSbmxsjWS", "frmSbmx", QStringLiteral("网上报税--单独申报明细")},
+        {"atSqgmfpWS", "frmSqfp", QStringLiteral("网上报税--购买发票")},
+        {"atFpjbWS", "frmFpjb", QStringLiteral("网上报税--发票真伪鉴别")},
+    };
+    for (const auto& w : windows) {
+        QString seen, caption;
+        // The window may read the device before it shows: wait until it is the modal one.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName().startsWith(QLatin1String("frm"))
+                && modal->objectName() != QLatin1String("frmPackage")) {
+                poll.stop();
+                seen = modal->objectName();
+                caption = modal->windowTitle();
+                modal->close();
+            }
+        });
+        poll.start(20);
+        EXPECT_TRUE(openRegisteredWindow(QString::fromLatin1(w.action), nullptr)) << w.action;
+        EXPECT_EQ(seen, QString::fromLatin1(w.objectName));
+        EXPECT_EQ(caption, w.caption);
+    }
 }
