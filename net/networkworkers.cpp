@@ -1,6 +1,5 @@
 #include "net/networkworkers.h"
 
-#include "core/datamodule.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
 #include "device/commands.h"
@@ -20,25 +19,18 @@ namespace {
 
 const QByteArray kDefaultPacketHeader = QByteArray::fromHex("0028010202000000");
 
-HttpSettings currentSettings()
+HttpSettings settingsOf(const CNetworkData& cmd)
 {
     HttpSettings s;
-    if (!DataModule1)
-        return s;
-    s.url = DataModule1->ServerUrl.trimmed();
-    bool ok = false;
-    const long timeout = DataModule1->NetTimeout.trimmed().toLong(&ok);
-    s.readTimeoutMs = ok && timeout > 0 ? timeout : 0;
-    const long size = DataModule1->FrameSize.trimmed().toLong(&ok);
-    s.sendBuffer = ok && size > 0 ? size : 0;
+    s.url = cmd.ServerUrl;
+    s.readTimeoutMs = cmd.NetTimeout;
+    s.sendBuffer = cmd.FrameSize;
     return s;
 }
 
-QByteArray packetHeader()
+QByteArray packetHeader(const CNetworkData& cmd)
 {
-    if (DataModule1 && DataModule1->PacketHeader.size() == 8)
-        return DataModule1->PacketHeader;
-    return kDefaultPacketHeader;
+    return cmd.PacketHeader.size() == 8 ? cmd.PacketHeader : kDefaultPacketHeader;
 }
 
 struct Posted {
@@ -53,7 +45,7 @@ Posted post(CNetworkData& cmd, quint8 type, QByteArrayView data, bool withCookie
     const QByteArray text = requestText(type, data);
     if (logPackets)
         Log::debug(QStringLiteral("send:") + QString::fromLatin1(text));
-    const HttpReply reply = postText(currentSettings(), text, withCookie ? cmd.ServerSessionId : QString());
+    const HttpReply reply = postText(settingsOf(cmd), text, withCookie ? cmd.ServerSessionId : QString());
     if (reply.kind == HttpReply::Timeout) {
         Log::error(QStringLiteral("%1: %2").arg(kTimeoutText, reply.error));
         throw BsException(kTimeoutText);
@@ -78,7 +70,7 @@ QByteArray encryptedExchange(CNetworkData& cmd, quint8 code, const QByteArray& b
 {
     cmd.RequestCode = code;
     cmd.BodyLength = static_cast<quint32>(body.size());
-    const QByteArray data = encryptedRequestData(packetHeader(), code, body, cmd.SessionKey);
+    const QByteArray data = encryptedRequestData(packetHeader(cmd), code, body, cmd.SessionKey);
     const Posted p = post(cmd, kEncryptedPacket, data, true, logPackets);
     return encryptedAnswerData(p.answer, cmd.SessionKey, code);
 }

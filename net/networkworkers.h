@@ -1,7 +1,8 @@
 #pragma once
 // The worker routines of the nine server exchanges. Each posts one packet and records the
 // outcome in its command object; the device layer's worker wrapper calls them on the worker
-// thread and sets the completion event afterwards.
+// thread and sets the completion event afterwards. They read nothing but the command: the
+// address, time-out, send buffer and packet header are copied into it before the worker starts.
 class CBaseData;
 
 namespace Net {

@@ -4,6 +4,7 @@
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
 #include "device/commands.h"
+#include "device/workers.h"
 #include "device/emulator/crypto.h"
 #include "net/bodies.h"
 #include "net/networkworkers.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRounds; ++i) {
         CAuthenticateData cmd;
         cmd.CardNo = QByteArray::fromHex("8800123456780001");
+        captureWorkerSettings(cmd);
         t.restart();
         Net::workAuthenticate(cmd);
         times.push_back(ms(t));
