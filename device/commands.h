@@ -128,6 +128,11 @@ public:
     QByteArray SessionKey; // 16 bytes
     quint8 RequestCode = 0;
     quint32 BodyLength = 0; // filled by the worker (sent big-endian)
+    // Taken with Port and SerialTimeout before the worker starts.
+    QString ServerUrl;
+    int NetTimeout = 0;      // milliseconds; 0: no limit
+    int FrameSize = 0;       // send buffer in bytes; 0: the transport's default
+    QByteArray PacketHeader; // 8 bytes
 
 protected:
     using CBaseData::CBaseData;

@@ -109,6 +109,14 @@ void captureWorkerSettings(CBaseData& cmd)
     bool ok = false;
     const int value = DataModule1->SerialTimeout.trimmed().toInt(&ok);
     cmd.SerialTimeout = ok && value > 0 ? value : 30;
+    if (auto* net = dynamic_cast<CNetworkData*>(&cmd)) {
+        net->ServerUrl = DataModule1->ServerUrl.trimmed();
+        const int timeout = DataModule1->NetTimeout.trimmed().toInt(&ok);
+        net->NetTimeout = ok && timeout > 0 ? timeout : 0;
+        const int frame = DataModule1->FrameSize.trimmed().toInt(&ok);
+        net->FrameSize = ok && frame > 0 ? frame : 0;
+        net->PacketHeader = DataModule1->PacketHeader;
+    }
 }
 
 void runCommandWorker(const CommandRow& row, CBaseData* const* current, const BoxSink& boxes)

@@ -15,14 +15,25 @@ mkdir -p "$HOME_DIR/Data"
 if [ -x "$BUILD_DIR/bin/taxbox" ] && [ ! -f "$HOME_DIR/Data/taxbox.db" ]; then
   "$BUILD_DIR/bin/taxbox" --state "$HOME_DIR/Data/taxbox.db" demo
 fi
-# Local tax server, when built.
+# Local tax server, when built: the demonstration card registered (its number and public key
+# from the device), a roll for sale; stopped when this script ends.
 if [ -x "$BUILD_DIR/bin/taxserver" ]; then
-  "$BUILD_DIR/bin/taxserver" --store "$HOME_DIR/Data/taxserver.db" --port 8090 >/dev/null 2>&1 &
-  trap 'kill $! 2>/dev/null || true' EXIT
+  STORE="$HOME_DIR/Data/taxserver.db"
+  if [ -x "$BUILD_DIR/bin/taxbox" ] && [ -f "$HOME_DIR/Data/taxbox.db" ]; then
+    CARD=$("$BUILD_DIR/bin/taxbox" --state "$HOME_DIR/Data/taxbox.db" show | sed -n 's/^card number: //p')
+    "$BUILD_DIR/bin/taxbox" --state "$HOME_DIR/Data/taxbox.db" pubkey >"$HOME_DIR/Data/card.pem"
+    "$BUILD_DIR/bin/taxserver" --store "$STORE" register --card-no "$CARD" --pubkey "$HOME_DIR/Data/card.pem" >/dev/null
+    # Already in stock (or sold) on later runs.
+    "$BUILD_DIR/bin/taxserver" --store "$STORE" stock 144031900333 1 100 >/dev/null 2>&1 || true
+  fi
+  "$BUILD_DIR/bin/taxserver" --store "$STORE" --port 8090 >/dev/null 2>&1 &
+  SERVER_PID=$!
+  trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" "$@"
+  "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" "$@"
+  exit $?
 fi
 SHOTS=${INVDESK_SCREENSHOTS:-$PWD/screenshots}
 echo "No display: running a scripted demonstration under Xvfb; screenshots go to $SHOTS"

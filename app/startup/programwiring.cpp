@@ -11,6 +11,7 @@
 #include "device/deviceports.h"
 #include "invoice/registerwindows.h"
 #include "masterdata/registerwindows.h"
+#include "net/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 #include "reports/registerwindows.h"
@@ -40,6 +41,7 @@ void wireProgram()
     registerShellWindows();
     // One call per subsystem, in layer order.
     Masterdata::registerWindows();
+    Net::registerWindows();
     Print::registerWindows();
     Invoice::registerWindows();
     Declare::registerWindows();

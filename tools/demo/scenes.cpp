@@ -5,6 +5,7 @@ const std::vector<DemoScene>& demoScenes()
 {
     static const std::vector<DemoScene> scenes = {
         {"foundation", &sceneFoundation},
+        {"net", &sceneNet},
         {"print", &scenePrint},
         {"masterdata", &sceneMasterdata},
         {"invoice", &sceneInvoice},

@@ -39,6 +39,9 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+
+// Network tax service: a data declaration and a purchase.
+void sceneNet(DemoContext& ctx, QWidget* mainWindow);
 // Print setup, the template editor, a filled form and its printout.
 void scenePrint(DemoContext& ctx, QWidget* mainWindow);
 

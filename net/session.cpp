@@ -1,0 +1,174 @@
+#include "net/session.h"
+
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
+#include "device/commands.h"
+#include "device/tfrmpackage.h"
+#include "net/bodies.h"
+#include "net/packet.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+
+namespace Net {
+
+namespace {
+
+CommandRunner& runnerSlot()
+{
+    static CommandRunner runner;
+    return runner;
+}
+
+int waitSetting(const QString& bm, int fallback)
+{
+    try {
+        if (!Db::isOpen())
+            return fallback;
+        const QVariant v = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm = :xm and bm = :bm"),
+                                      {{QStringLiteral("xm"), QStringLiteral("netwait")}, {QStringLiteral("bm"), bm}});
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        return ok && n >= 0 ? n : fallback;
+    } catch (const DbError&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+void setCommandRunner(CommandRunner runner) { runnerSlot() = std::move(runner); }
+
+int runNetCommand(CBaseData* command, QWidget* parent)
+{
+    if (runnerSlot())
+        return runnerSlot()(command, parent);
+    return runCommand(command, parent);
+}
+
+bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* proof)
+{
+    if (signature.size() < 128)
+        return false;
+    *key = signature.sliced(96, 16).toByteArray();
+    *proof = aesEncrypt(*key, signature.sliced(112, 16));
+    return true;
+}
+
+int NetworkAuthenticate(QWidget* parent)
+{
+    TDataModule1* dm = DataModule1;
+    if (!dm)
+        return -1;
+    try {
+        Log::info(QStringLiteral("开始网络身份认证..."));
+        dm->SessionKey.clear();
+        dm->ServerSessionId.clear();
+        if (dm->IdentityBlock.size() != kIdentitySize)
+            dm->IdentityBlock = QByteArray(kIdentitySize, '\0');
+
+        CTaxEquipmentInfoUpData factory;
+        if (runNetCommand(&factory, parent) != 0)
+            return -1;
+        CUserInfoUpData user;
+        if (runNetCommand(&user, parent) != 0)
+            return -1;
+        dm->UserInfo = user.UserInfo.bytes();
+        dm->IdentityBlock = identityBlock(factory.FactoryInfo.bytes(), dm->UserInfo);
+
+        CAuthenticateData card;
+        card.CardNo = cardNoOf(dm->IdentityBlock);
+        if (runNetCommand(&card, parent) != 0) {
+            Dialogs::error(parent, card.ErrorText);
+            return -1;
+        }
+        dm->ServerSessionId = card.ServerSessionId;
+        if (card.Challenge.size() < 128)
+            return -1;
+
+        CGenerateEsignData esign;
+        esign.Challenge.assign(card.Challenge);
+        esign.Length = 129;
+        if (runNetCommand(&esign, parent) != 0)
+            return -1;
+
+        QByteArray key, proof;
+        deriveSessionKey(esign.Signature.bytes(), &key, &proof);
+        CAESToServerData aes;
+        aes.ServerSessionId = dm->ServerSessionId;
+        aes.SessionKey = key;
+        aes.Key.assign(proof);
+        if (runNetCommand(&aes, parent) != 0) {
+            Dialogs::error(parent, aes.ErrorText);
+            return -1;
+        }
+        if (aes.Accepted != 1) {
+            Dialogs::error(parent, aes.ReplyText);
+            return -1;
+        }
+        dm->SessionKey = key;
+        if (dm->SessionKey.size() >= 16) {
+            Log::info(QStringLiteral("网络身份认证成功!"));
+            return 0;
+        }
+        Dialogs::info(parent, QStringLiteral("无法获取密钥!"));
+        return -1;
+    } catch (const std::exception& e) {
+        Log::error(QStringLiteral("网络身份认证出现异常: ") + QString::fromUtf8(e.what()));
+        dm->SessionKey.clear();
+        Dialogs::error(parent, QStringLiteral("网络身份认证出现异常!"));
+        return -1;
+    }
+}
+
+int CloseServerSession(QWidget* parent)
+{
+    if (!DataModule1)
+        return -1;
+    CDisconnectFromServerData close;
+    close.ServerSessionId = DataModule1->ServerSessionId;
+    close.SessionKey = DataModule1->SessionKey;
+    if (close.SessionKey.size() < 16)
+        return -1;
+    if (runNetCommand(&close, parent) == 0)
+        return 0;
+    Dialogs::error(parent, close.ErrorText);
+    return -1;
+}
+
+void waitProcessingEvents(int seconds, bool hourglass)
+{
+    if (seconds <= 0)
+        return;
+    if (hourglass && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = static_cast<qint64>(seconds) * 1000;
+    while (clock.elapsed() < limit) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    if (hourglass && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::restoreOverrideCursor();
+}
+
+int longWaitSeconds() { return waitSetting(QStringLiteral("01"), 50); }
+
+void setWaitSettings(int longSeconds, int shortSeconds)
+{
+    const QString xm = QStringLiteral("netwait");
+    Db::transaction([&] {
+        Db::exec(QStringLiteral("delete from sys_bmzd where xm = :xm"), {{QStringLiteral("xm"), xm}});
+        for (const auto& [bm, value] : {std::pair{QStringLiteral("01"), longSeconds}, std::pair{QStringLiteral("02"), shortSeconds}})
+            Db::exec(QStringLiteral("insert into sys_bmzd(xm, bm, nr, bz) values(:xm, :bm, :nr, '0')"),
+                     {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}, {QStringLiteral("nr"), QString::number(value)}});
+    });
+}
+int shortWaitSeconds() { return waitSetting(QStringLiteral("02"), 30); }
+
+} // namespace Net

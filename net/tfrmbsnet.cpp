@@ -1,0 +1,176 @@
+#include "net/tfrmbsnet.h"
+
+#include "core/datamodule.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
+#include "device/commands.h"
+#include "net/bodies.h"
+#include "net/netforms.h"
+#include "net/session.h"
+#include "net/workflows.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmBsnet"));
+    setWindowTitle(QStringLiteral("网上报税--数据申报"));
+    records_ = new Net::RecordBuffers(this);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("网上报税"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    rb1 = new QRadioButton(QStringLiteral("自然月报税"), GroupBox1);
+    rb1->setObjectName(QStringLiteral("rb1"));
+    rb2 = new QRadioButton(QStringLiteral("按指定截止日期报税"), GroupBox1);
+    rb2->setObjectName(QStringLiteral("rb2"));
+    dtpRq = new QDateEdit(GroupBox1);
+    dtpRq->setObjectName(QStringLiteral("dtpRq"));
+    dtpRq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtpRq->setCalendarPopup(true);
+    dtpRq->setEnabled(false);
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->addWidget(rb1, 0, 0, 1, 2);
+    grid->addWidget(rb2, 1, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("截止日期："), GroupBox1), 2, 0);
+    grid->addWidget(dtpRq, 2, 1);
+
+    bbtnOk = new QPushButton(QStringLiteral("上传申报数据(&O)"), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    bbtnJkxx = new QPushButton(QStringLiteral("下载授权信息"), this);
+    bbtnJkxx->setObjectName(QStringLiteral("bbtnJkxx"));
+    bbtnCancel = new QPushButton(QStringLiteral("退出(&C)"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+
+    auto* steps = new QGridLayout;
+    steps->addWidget(new QLabel(QStringLiteral("第一步："), this), 0, 0);
+    steps->addWidget(bbtnOk, 0, 1);
+    steps->addWidget(new QLabel(QStringLiteral("第二步："), this), 1, 0);
+    steps->addWidget(bbtnJkxx, 1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(steps);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(bbtnCancel);
+    layout->addLayout(bottom);
+
+    connect(rb1, &QRadioButton::clicked, this, &TfrmBsnet::rbClick);
+    connect(rb2, &QRadioButton::clicked, this, &TfrmBsnet::rbClick);
+    connect(bbtnOk, &QPushButton::clicked, this, &TfrmBsnet::bbtnOkClick);
+    connect(bbtnJkxx, &QPushButton::clicked, this, &TfrmBsnet::bbtnJkxxClick);
+    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormShow();
+}
+
+void TfrmBsnet::FormShow()
+{
+    dtpRq->setDate(Net::presetDeclarationDate(this));
+    const bool natural = DataModule1 && DataModule1->DeclareCycle.trimmed() == QLatin1String("1");
+    rb1->setChecked(natural);
+    rb2->setEnabled(natural ? false : true);
+    rb2->setChecked(!natural);
+    rb1->setEnabled(natural);
+}
+
+void TfrmBsnet::rbClick()
+{
+    dtpRq->setEnabled(true);
+}
+
+int TfrmBsnet::Disconnect()
+{
+    return Net::CloseServerSession(this);
+}
+
+void TfrmBsnet::bbtnOkClick()
+{
+    const qint32 date = Net::deviceDate(dtpRq->date());
+    records_->clear();
+
+    Log::info(QStringLiteral("取汇总信息..."));
+    Net::waitProcessingEvents(Net::longWaitSeconds());
+
+    CWriteDeclareDataToUSBData summary;
+    summary.Date = date;
+    if (Net::runNetCommand(&summary, this) != 0)
+        return;
+    const QByteArray summaryBytes = Net::summaryField(summary.Result.bytes());
+
+    records_->registerFor(Net::kInvoiceUseMessage);
+    CInvoiceUseInfoToUSBData use;
+    use.FromDate = date;
+    use.ToDate = date;
+    if (Net::runNetCommand(&use, this) != 0)
+        return;
+    if (Net::delayFlagSet())
+        Net::waitProcessingEvents(Net::longWaitSeconds());
+
+    records_->registerFor(Net::kDayTradeMessage);
+    CDecDayTradeDataToUSBData day;
+    day.Date = date;
+    if (Net::runNetCommand(&day, this) != 0)
+        return;
+    if (Net::delayFlagSet())
+        Net::waitProcessingEvents(Net::shortWaitSeconds(), false);
+
+    records_->registerFor(Net::kDetailMessage);
+    CDecInvoiceDetailToUSBData detail;
+    detail.Date = date;
+    if (Net::runNetCommand(&detail, this) != 0)
+        return;
+    DeviceMessageReceiver::unregisterAll();
+    const quint32 detailCount = detail.DetailCount;
+    if (Net::delayFlagSet())
+        Net::waitProcessingEvents(Net::longWaitSeconds());
+
+    if (Net::NetworkAuthenticate(this) != 0) {
+        Dialogs::error(this, Net::kAuthenticationFailedText);
+        return;
+    }
+
+    CReportInvDataToServer report;
+    try {
+        report.DeclareHeader = Net::declarationHeader(DataModule1->IdentityBlock, records_->invoiceUseCount,
+                                                      records_->dayTradeCount, detailCount);
+    } catch (const BsException& e) {
+        Dialogs::error(this, e.message());
+        Disconnect();
+        return;
+    }
+    report.Summary = summaryBytes;
+    report.InvoiceUse = records_->invoiceUse;
+    report.DayTrade = records_->dayTrade;
+    report.InvoiceDetail = records_->details;
+    report.ServerSessionId = DataModule1->ServerSessionId;
+    report.SessionKey = DataModule1->SessionKey;
+    Log::info(QStringLiteral("开始网络报税..."));
+    if (Net::runNetCommand(&report, this) != 0) {
+        DialogService::instance().message(this, Dialogs::kTitle, report.ErrorText, DialogIcon::None,
+                                          {DialogButton::Ok});
+        Disconnect();
+        return;
+    }
+
+    Log::info(QStringLiteral("网络报税成功,写回监控信息..."));
+    CGetSuperviseDataFromUSBData writeBack;
+    writeBack.Buffer.assign(report.Result.bytes());
+    if (Net::runNetCommand(&writeBack, this) == 0) {
+        Log::info(QStringLiteral("写回监控信息成功!"));
+        Dialogs::info(this, QStringLiteral("下载成功，可以正常使用!"));
+    }
+    Disconnect();
+}
+
+void TfrmBsnet::bbtnJkxxClick()
+{
+    Net::fetchMonitoringInformation(this);
+}
