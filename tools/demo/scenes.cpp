@@ -5,12 +5,12 @@ const std::vector<DemoScene>& demoScenes()
 {
     static const std::vector<DemoScene> scenes = {
         {"foundation", &sceneFoundation},
-        {"net", &sceneNet},
         {"print", &scenePrint},
         {"masterdata", &sceneMasterdata},
         {"invoice", &sceneInvoice},
         {"declare", &sceneDeclare},
         {"reports", &sceneReports},
+        {"net", &sceneNet},
     };
     return scenes;
 }
