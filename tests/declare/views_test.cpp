@@ -158,6 +158,7 @@ TEST_F(Views, MachineDataReportRefusedWhenEmptyAndPrintedToPdf)
     w.bbtnOk->click();
     EXPECT_FALSE(printShown);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("请选择至少一项数据内容!")});
+    clearModalHandlers(); // the refused report opened no window: its handler must not catch the next one
 
     // Every section, in its order.
     for (QCheckBox* c : w.findChildren<QCheckBox*>())
@@ -171,7 +172,7 @@ TEST_F(Views, MachineDataReportRefusedWhenEmptyAndPrintedToPdf)
         p->accept();
     });
     w.bbtnOk->click();
-    ASSERT_GE(lines.size(), 20);
+    ASSERT_GE(lines.size(), 20) << shownTexts().join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(lines[0], QString());
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("当前机器时间：")));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("当前PC时间：")));
