@@ -140,6 +140,16 @@ void salesViews()
         Db::runScript(QString::fromUtf8(f.readAll()));
     }
 }
+// Invoices stored from the device's own records after the database lost them.
+void recoveredInvoices()
+{
+    if (Dialect::tables().contains(QStringLiteral("fp_recovered")))
+        return;
+    Db::exec(QStringLiteral("CREATE TABLE fp_recovered (nsrdjh VARCHAR(20) NOT NULL, fpdm VARCHAR(20) NOT NULL, "
+                            "fphm INTEGER NOT NULL, hfsj %1, czy VARCHAR(20), bz VARCHAR(200), "
+                            "PRIMARY KEY (nsrdjh, fpdm, fphm))")
+                 .arg(Dialect::mapType(QStringLiteral("DATETIME"))));
+}
 } // namespace
 
 const std::vector<Step>& steps()
@@ -155,6 +165,7 @@ const std::vector<Step>& steps()
         {QStringLiteral("columns of later versions"), laterColumns},
         {QStringLiteral("sales list views"), salesViews},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
+        {QStringLiteral("recovered invoices"), recoveredInvoices},
     };
     return list;
 }
