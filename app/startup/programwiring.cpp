@@ -8,6 +8,7 @@
 #include "core/windowregistry.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
+#include "invoice/issuewindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 
@@ -36,5 +37,6 @@ void wireProgram()
     registerShellWindows();
     // One call per subsystem, in layer order.
     Print::registerWindows();
+    Invoice::registerIssueWindows();
     Backup::registerWindows();
 }

@@ -12,7 +12,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-const QString IssueFixture::kCode = QStringLiteral("01100000000000012345");
+// The printed code is its last 12 digits: a code typed for a refund is padded with 8 zeros.
+const QString IssueFixture::kCode = QStringLiteral("00000000011000012345");
 
 void IssueFixture::SetUp()
 {

@@ -1,5 +1,6 @@
 // The issue road against the emulated device and the delivered database.
 #include "tests/invoice_issue/issuefixture.h"
+#include "tests/support/device.h"
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
@@ -70,6 +71,7 @@ TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
     // Rows 1 and 3 filled, row 2 empty.
     IssueFields f = form({{QStringLiteral("付款单位"), QStringLiteral("北岸商贸")},
                           {QStringLiteral("收款人"), QStringLiteral("王五")},
+                          {QStringLiteral("开票人"), QStringLiteral("张三")},
                           {QStringLiteral("项目1"), QStringLiteral("咨询费")},
                           {QStringLiteral("数量1"), QStringLiteral("2")},
                           {QStringLiteral("单价1"), QStringLiteral("2.50")},
@@ -98,6 +100,8 @@ TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
     EXPECT_EQ(Money::fromVariant(zb.value("kpje")).toString2(), QStringLiteral("8.00"));
     EXPECT_EQ(zb.value("fpmc").toString(), dm_->TemplateName);
     const QString skm = zb.value("skm").toString();
+    const QDate kprq = zb.value("kprq").toDate();
+    EXPECT_EQ(zb.value("jqsj").toDateTime().date(), kprq);
     EXPECT_FALSE(zb.next());
 
     QSqlQuery ty = Db::exec(QStringLiteral("select * from fp_ty"));
@@ -106,7 +110,7 @@ TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
     EXPECT_EQ(ty.value("jdhm").toString(), offered);
     EXPECT_EQ(ty.value("skdw").toString(), QStringLiteral("北京测试商贸有限公司"));
     EXPECT_EQ(ty.value("kpr").toString(), QStringLiteral("张三"));
-    EXPECT_EQ(ty.value("kprq").toDate(), zb.value("kprq").toDate());
+    EXPECT_EQ(ty.value("kprq").toDate(), kprq);
 
     QStringList lines;
     QSqlQuery items = Db::exec(QStringLiteral("select id, xmmc, sl, je from fp_itemsnew order by id"));

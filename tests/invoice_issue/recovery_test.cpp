@@ -1,6 +1,7 @@
 // Recovery of invoices the database lost: a process killed between the device's issue and the
 // commit, voids and refunds that were never stored, and rows the device does not know.
 #include "tests/invoice_issue/issuefixture.h"
+#include "tests/support/device.h"
 
 #include "core/db/database.h"
 #include "device/commands.h"

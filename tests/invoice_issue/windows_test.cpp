@@ -114,8 +114,9 @@ TEST_F(WindowsTest, RefundStartChoosesTheModeFromDeviceAndRegister)
         EXPECT_EQ(opened[0].deviceOnly, c.deviceOnly);
         EXPECT_EQ(opened[0].code, kCode);
         EXPECT_EQ(opened[0].number, invoiceNoText(c.number));
-        if (!c.amount.isEmpty())
+        if (!c.amount.isEmpty()) {
             EXPECT_EQ(opened[0].amount, c.amount);
+        }
         EXPECT_TRUE(w.edtFphm->text().isEmpty());
         EXPECT_FALSE(w.CheckBox1->isChecked());
     }

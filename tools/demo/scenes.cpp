@@ -5,6 +5,7 @@ const std::vector<DemoScene>& demoScenes()
 {
     static const std::vector<DemoScene> scenes = {
         {"foundation", &sceneFoundation},
+        {"issue", &sceneIssue},
     };
     return scenes;
 }

@@ -39,3 +39,5 @@ const std::vector<DemoScene>& demoScenes();
 
 // The scenes of the foundation: operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
+// The issue road: blank void, refund start, distribution, register check.
+void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
