@@ -99,3 +99,29 @@ QString fromGbk(const QByteArray& gbk, bool* ok)
     const std::string out = gbkToUtf8(std::string_view(gbk.constData(), static_cast<size_t>(gbk.size())), ok);
     return QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
 }
+
+std::string gbkLeft(std::string_view gbk, size_t maxBytes)
+{
+    size_t i = 0;
+    while (i < gbk.size()) {
+        // A lead byte 0x81..0xFE starts a double-byte character.
+        const unsigned char c = static_cast<unsigned char>(gbk[i]);
+        const size_t width = (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) ? 2 : 1;
+        if (i + width > maxBytes)
+            break;
+        i += width;
+    }
+    return std::string(gbk.substr(0, i));
+}
+
+QByteArray gbkLeft(const QByteArray& gbk, int maxBytes)
+{
+    const std::string cut = gbkLeft(std::string_view(gbk.constData(), size_t(gbk.size())),
+                                    maxBytes < 0 ? 0 : size_t(maxBytes));
+    return QByteArray(cut.data(), qsizetype(cut.size()));
+}
+
+QByteArray toGbkCut(const QString& text, int maxBytes, bool* ok)
+{
+    return gbkLeft(toGbk(text, ok), maxBytes);
+}

@@ -20,3 +20,10 @@ std::string gbkToUtf8(std::string_view gbk, bool* ok = nullptr);
 // Qt forms of the same conversions.
 QByteArray toGbk(const QString& text, bool* ok = nullptr);
 QString fromGbk(const QByteArray& gbk, bool* ok = nullptr);
+
+// At most maxBytes of GBK text, cut at a character boundary: a double-byte character that would
+// straddle the limit is left out whole. Record fields of fixed width use it.
+std::string gbkLeft(std::string_view gbk, size_t maxBytes);
+QByteArray gbkLeft(const QByteArray& gbk, int maxBytes);
+// toGbk followed by gbkLeft.
+QByteArray toGbkCut(const QString& text, int maxBytes, bool* ok = nullptr);
