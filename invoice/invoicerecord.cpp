@@ -57,7 +57,7 @@ QString unsignedText(const QString& text)
 
 } // namespace
 
-int IssueField::row() const
+int lastDigitRow(const QString& name)
 {
     if (name.isEmpty())
         return 0;
@@ -65,39 +65,7 @@ int IssueField::row() const
     return (c >= QLatin1Char('1') && c <= QLatin1Char('9')) ? c.digitValue() : 0;
 }
 
-int IssueField::rowNumber() const
-{
-    const QString digits = DigitsOnly(name);
-    return digits.isEmpty() ? 0 : digits.left(9).toInt();
-}
-
-int findField(const IssueFields& fields, const QString& field, int kindMask)
-{
-    for (int i = 0; i < fields.size(); ++i)
-        if ((kindMask < 0 || (kindMask & (1 << fields[i].kind)))
-            && fields[i].field.compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QByteArray gbkCut(const QString& text, int maxBytes, bool* ok)
-{
-    bool good = true;
-    QByteArray bytes = toGbk(text, &good);
-    if (ok)
-        *ok = good;
-    int end = 0;
-    while (end < bytes.size()) {
-        const int width = uchar(bytes[end]) >= 0x81 ? 2 : 1;
-        if (end + width > maxBytes)
-            break;
-        end += width;
-    }
-    bytes.truncate(end);
-    return bytes;
-}
-
-bool InvoiceRecord::build(const IssueFields& fields, const QString& lineTable, quint16 household,
+bool InvoiceRecord::build(const Invoice::FormFields& fields, const QString& lineTable, quint16 household,
                           const TaxItemLookup& lookup, InvoiceRecord* out, QString* error)
 {
     struct Slot {
@@ -114,16 +82,16 @@ bool InvoiceRecord::build(const IssueFields& fields, const QString& lineTable, q
         return false;
     };
 
-    for (const IssueField& f : fields) {
-        if (f.kind != IssueField::Edit && f.kind != IssueField::ComboBox)
+    for (const Invoice::FormField& f : fields) {
+        if (f.kind != Invoice::FieldKind::Edit && f.kind != Invoice::FieldKind::ComboBox)
             continue;
-        if (f.kind == IssueField::ComboBox && f.field.compare(QLatin1String("fkhm"), Qt::CaseInsensitive) == 0) {
+        if (f.kind == Invoice::FieldKind::ComboBox && f.field.compare(QLatin1String("fkhm"), Qt::CaseInsensitive) == 0) {
             rec.payer = f.text;
             continue;
         }
         if (lineTable.isEmpty() || f.table.compare(lineTable, Qt::CaseInsensitive) != 0)
             continue;
-        const int row = f.row();
+        const int row = lastDigitRow(f.name);
         if (row < 1)
             continue;
         Slot& slot = slotList[size_t(row - 1)];
@@ -170,7 +138,7 @@ bool InvoiceRecord::toBytes(QByteArray* out, QString* error) const
     char* p = r.data();
     putLe16(p, household);
     bool ok = true;
-    const QByteArray payerBytes = gbkCut(payer, kPayerBytes, &ok);
+    const QByteArray payerBytes = toGbkCut(payer, kPayerBytes, &ok);
     if (!ok) {
         if (error)
             *error = QStringLiteral("付款方名称含有税控器无法保存的字符:") + payer;
@@ -182,7 +150,7 @@ bool InvoiceRecord::toBytes(QByteArray* out, QString* error) const
     for (int i = 0; i < n; ++i) {
         const InvoiceLine& l = lines[i];
         char* s = p + 204 + i * kInvoiceLineSize;
-        const QByteArray name = gbkCut(l.name, kItemNameBytes, &ok);
+        const QByteArray name = toGbkCut(l.name, kItemNameBytes, &ok);
         if (!ok) {
             if (error)
                 *error = QStringLiteral("项目名称含有税控器无法保存的字符:") + l.name;

@@ -1,9 +1,10 @@
 #pragma once
 // The device records of the issue road: the 1100-byte invoice record sent with an issue or a
 // refund, the 248-byte result the device returns, and the 32-byte invoice record of the 1124
-// stream. Plain values, no window: the invoice window hands its template fields over as a list
-// of IssueField in creation order.
+// stream. Plain values, no window: the invoice window hands its template fields over as
+// Invoice::FormFields in creation order.
 #include "core/db/money.h"
+#include "invoice/formfields.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -22,25 +23,8 @@ inline constexpr int kInvoiceStreamRecordSize = 32;
 inline constexpr int kItemNameBytes = 19;
 inline constexpr int kPayerBytes = 199;
 
-// One template-created field of the invoice window, as the issue road sees it.
-struct IssueField {
-    enum Kind { Edit, ComboBox, Memo, DateEdit };
-    Kind kind = Edit;
-    QString name;  // Name, e.g. "金额3"
-    QString table; // Table
-    QString field; // Field (column)
-    QString mask;  // Mask: "NUMBER", "MONEY", "TEXT", "DATE"
-    QString text;
-
-    // Row of a line field: the value of the last character of its name (1 to 9), else 0.
-    int row() const;
-    // The number formed by all digits of the name (0 when there are none).
-    int rowNumber() const;
-};
-using IssueFields = QList<IssueField>;
-
-// Index of the first field with this Field (case-insensitive), -1 when none.
-int findField(const IssueFields& fields, const QString& field, int kindMask = -1);
+// Row of a line field: the value of the last character of its name (1 to 9), else 0.
+int lastDigitRow(const QString& name);
 
 struct InvoiceLine {
     QString name;          // item name
@@ -64,7 +48,7 @@ public:
     // `lineTable` count, except the drop-down with Field "fkhm" (the payer). Amounts and
     // quantities are taken without their sign (a refund shows them negated). Returns false with
     // a message when a field cannot be put into the record.
-    static bool build(const IssueFields& fields, const QString& lineTable, quint16 household,
+    static bool build(const Invoice::FormFields& fields, const QString& lineTable, quint16 household,
                       const TaxItemLookup& lookup, InvoiceRecord* out, QString* error);
 
     // The 1100 bytes. Texts are cut at a GBK character boundary to their widths; false with a
@@ -75,10 +59,6 @@ public:
 // The tax item code of an item, from the goods (inventory on) or the invoice items, then the
 // categories by name.
 quint8 lookupTaxItem(const QString& itemName, bool inventory, const QString& taxpayerId);
-
-// GBK bytes of `text`, at most `maxBytes`, cut before a character that would not fit whole.
-// *ok false when the text holds a character GBK lacks.
-QByteArray gbkCut(const QString& text, int maxBytes, bool* ok = nullptr);
 
 struct InvoiceResult {
     quint32 number = 0;

@@ -18,6 +18,12 @@
 
 namespace {
 
+RealTimeSender& realTimeSender()
+{
+    static RealTimeSender s;
+    return s;
+}
+
 DeviceRunner& runnerOverride()
 {
     static DeviceRunner r;
@@ -38,7 +44,7 @@ private:
     TDataModule1& dm_;
 };
 
-bool isColumn(const IssueField& f, const char* column)
+bool isColumn(const Invoice::FormField& f, const char* column)
 {
     return f.field.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
 }
@@ -69,10 +75,24 @@ DeviceRunner issueRunner(QWidget* parent)
 {
     if (runnerOverride())
         return runnerOverride();
-    return [parent](CBaseData& c) { return runCommand(&c, parent); };
+    return Invoice::windowRunner(parent);
 }
 
 void setIssueRunnerOverride(DeviceRunner runner) { runnerOverride() = std::move(runner); }
+
+void setRealTimeSender(RealTimeSender sender) { realTimeSender() = std::move(sender); }
+
+void sendRealTime(const TDataModule1& dm, QWidget* parent, quint32 number, unsigned int message)
+{
+    if (dm.RealTimeInvoicing != QLatin1String("1"))
+        return;
+    if (!realTimeSender()) {
+        Log::error(QStringLiteral("real-time upload of invoice %1 not made: no network link").arg(number));
+        Dialogs::error(parent, kUploadUnavailableText);
+        return;
+    }
+    realTimeSender()(parent, number, message);
+}
 
 bool hasPrinter()
 {
@@ -154,7 +174,7 @@ void IssueRoad::readIssuedAmount()
     DeviceMessageReceiver::unregisterAll();
 }
 
-int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fields, const InvoiceRecord& record)
+int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFields& fields, const InvoiceRecord& record)
 {
     // 1. The issued values.
     dm_.InvoiceNo = invoiceNoText(result_.number);
@@ -163,8 +183,8 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
     const QDate issueDate = result_.issued.date();
 
     // 2. Into the form.
-    for (IssueField& f : fields) {
-        if (f.kind != IssueField::Edit)
+    for (Invoice::FormField& f : fields) {
+        if (f.kind != Invoice::FieldKind::Edit)
             continue;
         const QString c = f.field.toLower();
         if (c == QLatin1String("kprq"))
@@ -201,18 +221,18 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
     Money total;
     bool disagree = false;
     QString fkhm, fkfsbh, skr, kpr;
-    for (const IssueField& f : fields) {
-        if (f.kind == IssueField::Edit && f.name == QStringLiteral("小写")) {
+    for (const Invoice::FormField& f : fields) {
+        if (f.kind == Invoice::FieldKind::Edit && f.name == QStringLiteral("小写")) {
             const QString t = f.text.trimmed().isEmpty() ? QStringLiteral("0.00") : f.text.trimmed();
             total = Money::parse(t).value_or(Money());
         }
         if (isColumn(f, "skr"))
             skr = f.text;
-        if ((f.kind == IssueField::Edit || f.kind == IssueField::ComboBox) && isColumn(f, "fkhm"))
+        if ((f.kind == Invoice::FieldKind::Edit || f.kind == Invoice::FieldKind::ComboBox) && isColumn(f, "fkhm"))
             fkhm = f.text;
-        if ((f.kind == IssueField::Edit || f.kind == IssueField::Memo) && isColumn(f, "fkfsbh"))
+        if ((f.kind == Invoice::FieldKind::Edit || f.kind == Invoice::FieldKind::Memo) && isColumn(f, "fkfsbh"))
             fkfsbh = f.text;
-        if (f.kind == IssueField::Edit
+        if (f.kind == Invoice::FieldKind::Edit
             && (isColumn(f, "kpr") || isColumn(f, "jbr") || isColumn(f, "jsr") || isColumn(f, "zdr")))
             kpr = f.text.trimmed();
     }
@@ -237,11 +257,11 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
         if (!tables.extra.isEmpty())
             extraRows.append(Row{tables.extra, v});
     }
-    auto lineRow = [&](QList<Row>& list, const IssueField& f) -> QVariantMap* {
-        const int n = f.rowNumber();
+    auto lineRow = [&](QList<Row>& list, const Invoice::FormField& f) -> QVariantMap* {
+        const int n = Invoice::rowOfName(f.name);
         return (n >= 1 && n <= list.size()) ? &list[n - 1].values : nullptr;
     };
-    for (const IssueField& f : fields) {
+    for (const Invoice::FormField& f : fields) {
         if (f.field.isEmpty() || f.name == QStringLiteral("合计人民币"))
             continue;
         const QString column = f.field.toLower();
@@ -333,12 +353,12 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
     };
     QList<StockMove> moves;
     if (dm_.InventoryEnabled == 1 && !tables.line.isEmpty()) {
-        for (const IssueField& f : fields) {
-            if (f.kind != IssueField::ComboBox || !isColumn(f, "xmmc")
+        for (const Invoice::FormField& f : fields) {
+            if (f.kind != Invoice::FieldKind::ComboBox || !isColumn(f, "xmmc")
                 || f.table.compare(tables.line, Qt::CaseInsensitive) != 0)
                 continue;
-            for (const IssueField& q : fields)
-                if (q.kind == IssueField::Edit && isColumn(q, "sl") && q.row() == f.row()
+            for (const Invoice::FormField& q : fields)
+                if (q.kind == Invoice::FieldKind::Edit && isColumn(q, "sl") && lastDigitRow(q.name) == lastDigitRow(f.name)
                     && q.table.compare(tables.line, Qt::CaseInsensitive) == 0 && !q.text.trimmed().isEmpty()) {
                     const Money m = Money::parse(q.text.trimmed()).value_or(Money()).abs();
                     moves.append({f.text.trimmed(), mode == 3 ? m : -m});
@@ -365,8 +385,8 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
     }
 
     // 11. The printout.
-    for (IssueField& f : fields) {
-        if (f.kind != IssueField::Edit)
+    for (Invoice::FormField& f : fields) {
+        if (f.kind != Invoice::FieldKind::Edit)
             continue;
         if (isColumn(f, "kpje")) {
             const std::optional<Money> v = Money::parse(f.text.trimmed());
@@ -379,19 +399,6 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, IssueFields& fie
         }
     }
     return 0;
-}
-
-void IssueRoad::uploadDetail(quint32 number)
-{
-    DetailReceiver receiver;
-    receiver.registerFor(kInvoiceDetailMessage);
-    CInvoiceDetailIntimeUpData cmd;
-    cmd.FirstNo = number;
-    cmd.LastNo = number;
-    const int rc = run_(cmd);
-    DeviceMessageReceiver::unregisterAll();
-    if (rc == 0)
-        SendInvoice(dm_, run_, parent_, receiver.buffer());
 }
 
 void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
@@ -422,7 +429,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     }
     w.lockInvoice(false);
 
-    IssueFields fields = w.issueFields();
+    Invoice::FormFields fields = w.issueFields();
     const IssueTables tables = IssueTables::forKind(dm.KindCode, w.issueRowCount());
     InvoiceRecord record;
     QByteArray bytes;
@@ -467,10 +474,9 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         giveUp();
         return;
     }
-    w.setIssueFields(fields);
+    w.setInvoice::FormFields(fields);
     w.refreshNumberLabels();
-    if (dm.RealTimeInvoicing == QLatin1String("1"))
-        road.uploadDetail(road.result().number);
+    sendRealTime(dm, parent, road.result().number, kInvoiceDetailMessage);
     w.printInvoice();
     if (mode == 3) {
         if (Dialogs::askYesNo(parent, kNextInvoiceText)) {

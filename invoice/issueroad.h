@@ -4,6 +4,7 @@
 // the data module and a command runner; runIssueRoad() is the print button's handler body and
 // talks to the invoice window through IssueWindow.
 #include "invoice/invoicerecord.h"
+#include "invoice/numbering.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +15,7 @@ class CBaseData;
 class QWidget;
 class TDataModule1;
 
-// Runs one device or server command and returns its ResultCode.
-using DeviceRunner = std::function<int(CBaseData&)>;
+using DeviceRunner = Invoice::DeviceRunner;
 
 // The runner of the invoicing windows: the modal runner window, or the runner a test, tool or
 // benchmark installs (the synchronous one).
@@ -35,13 +35,13 @@ struct IssueTables {
     static IssueTables forKind(const QString& kindCode, int rowCount);
 };
 
-// Network side of the real-time upload. The network subsystem installs it; without one the
-// upload is reported as not made.
-struct DetailUploader {
-    // Authenticates (Part of the network session); false when it failed.
-    std::function<bool(TDataModule1& dm, const DeviceRunner& run)> authenticate;
-};
-void setDetailUploader(DetailUploader uploader);
+// Real-time sending of an invoice's detail (device read and server exchange) for invoice
+// `number`, its records taken on message `message`; every outcome is shown to the user. The
+// wiring installs the network subsystem's sender.
+using RealTimeSender = std::function<void(QWidget* parent, quint32 number, unsigned int message)>;
+void setRealTimeSender(RealTimeSender sender);
+// With RealTimeInvoicing "1": sends, or says plainly that the upload could not be made.
+void sendRealTime(const TDataModule1& dm, QWidget* parent, quint32 number, unsigned int message);
 
 // Texts of the road.
 inline const QString kNoPrinterText = QStringLiteral("您的机器未连接打印机!");
@@ -67,9 +67,7 @@ public:
     void readIssuedAmount();
     // Stores the invoice as the device returned it, in one transaction: 0 saved, 1 database
     // error (the message was shown). The fields get the issued values for the printout.
-    int SaveInvoice(int mode, const IssueTables& tables, IssueFields& fields, const InvoiceRecord& record);
-    // Real-time detail upload of the issued (or voided) number `number`.
-    void uploadDetail(quint32 number);
+    int SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFields& fields, const InvoiceRecord& record);
 
     // The result record of the last issue or refund (tests set it to store without a device).
     const InvoiceResult& result() const { return result_; }
@@ -91,9 +89,9 @@ public:
     virtual int issueMode() const = 0;
     virtual int issueRowCount() const = 0;
     // Template-created edits, drop-downs, memos and date fields in creation order.
-    virtual IssueFields issueFields() const = 0;
+    virtual Invoice::FormFields issueFields() const = 0;
     // Writes the texts back (same order as issueFields()).
-    virtual void setIssueFields(const IssueFields& fields) = 0;
+    virtual void setInvoice::FormFields(const Invoice::FormFields& fields) = 0;
     // Header checks then row checks; false after the check's message.
     virtual bool checkBeforeIssue() = 0;
     // Enables or disables the print button and every field.

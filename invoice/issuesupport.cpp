@@ -17,60 +17,6 @@
 #include <mutex>
 #include <thread>
 
-namespace {
-
-quint32 le32At(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
-}
-
-DetailUploader& uploader()
-{
-    static DetailUploader u;
-    return u;
-}
-
-} // namespace
-
-void setDetailUploader(DetailUploader u) { uploader() = std::move(u); }
-
-void SendInvoice(TDataModule1& dm, const DeviceRunner& run, QWidget* parent, const QByteArray& detail)
-{
-    if (!uploader().authenticate) {
-        Log::error(QStringLiteral("real-time upload of invoice %1 not made: no network link").arg(dm.InvoiceNo));
-        Dialogs::error(parent, kUploadUnavailableText);
-        return;
-    }
-    if (!uploader().authenticate(dm, run)) {
-        Dialogs::error(parent, QStringLiteral("网络身份认证失败!"));
-        return;
-    }
-    QByteArray header = dm.IdentityBlock.left(24);
-    header.append(QByteArray(24 - header.size(), '\0'));
-    header.append(IntToBytesBE(1));
-
-    CReportInvDetailToServerData report;
-    report.DetailHeader = header;
-    report.InvoiceDetail = detail;
-    report.ServerSessionId = dm.ServerSessionId;
-    report.SessionKey = dm.SessionKey;
-    if (run(report) != 0)
-        DialogService::instance().message(parent, Dialogs::kTitle, report.ErrorText, DialogIcon::None,
-                                          {DialogButton::Ok});
-    else
-        Dialogs::info(parent, QStringLiteral("单独申报发票明细成功!"));
-
-    // Disconnect.
-    if (dm.SessionKey.size() < 16)
-        return;
-    CDisconnectFromServerData bye;
-    bye.ServerSessionId = dm.ServerSessionId;
-    bye.SessionKey = dm.SessionKey;
-    if (run(bye) != 0)
-        Dialogs::error(parent, bye.ErrorText);
-}
-
 namespace IssueSql {
 
 void insertRow(const QString& table, const QVariantMap& values)
@@ -139,63 +85,6 @@ int runQuiet(CBaseData& command, QStringList* boxes)
         *boxes = shown;
     return command.ResultCode;
 }
-
-namespace IssueNumbering {
-
-void logRoll(TDataModule1& dm, const QString& code, quint32 first, quint32 last)
-{
-    Db::exec(QStringLiteral("insert into fp_fpfs values(:nsrdjh,:fpdm,:qshm,:zzhm,:lgrq,:hmd,:czy)"),
-             {{QStringLiteral("nsrdjh"), dm.TaxpayerId},
-              {QStringLiteral("fpdm"), code},
-              {QStringLiteral("qshm"), qint64(first)},
-              {QStringLiteral("zzhm"), qint64(last)},
-              {QStringLiteral("lgrq"), QDate::currentDate()},
-              {QStringLiteral("hmd"), invoiceNoText(first) + QLatin1Char('-') + invoiceNoText(last)},
-              {QStringLiteral("czy"), dm.OperatorName}});
-}
-
-int LoadDefaultInvoiceCode(TDataModule1& dm, const DeviceRunner& run, QWidget* parent, const QString& question)
-{
-    {
-        CGetInvoiceCodeData code;
-        if (run(code) == 0) {
-            dm.InvoiceCode = BytesToHex(code.InvoiceCode.bytes(), 0, 20);
-            return 0;
-        }
-    }
-    if (!Dialogs::askYesNo(parent, question))
-        return -1;
-    CDispenseInvoiceData dispense;
-    if (run(dispense) != 0)
-        return -1;
-    const QByteArray roll = dispense.Roll.bytes();
-    logRoll(dm, BytesToHex(roll, 0, 20), le32At(roll, 12), le32At(roll, 16));
-    CGetInvoiceCodeData again;
-    if (run(again) != 0)
-        return -1;
-    dm.InvoiceCode = BytesToHex(again.InvoiceCode.bytes(), 0, 20);
-    return 0;
-}
-
-int LoadDefaultFphm(TDataModule1& dm, const DeviceRunner& run)
-{
-    CCurrentInvoiceNumUpData cmd;
-    if (run(cmd) != 0)
-        return -1;
-    dm.InvoiceNo = invoiceNoText(cmd.InvoiceNo);
-    return 0;
-}
-
-int LoadDefaultJqsj(const DeviceRunner& run, QDateTime* out)
-{
-    CMachineDateUpData cmd;
-    if (run(cmd) != 0)
-        return -1;
-    *out = BcdToDateTime(QByteArrayView(cmd.DateTime.data(), 7));
-    return 0;
-}
-
-} // namespace IssueNumbering
 
 void makeNumberField(QLineEdit* edit, int maxLength)
 {

@@ -6,6 +6,7 @@
 #include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "invoice/issuesupport.h"
+#include "invoice/numbering.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -222,7 +223,7 @@ void TfrmFpff::tlbbFfClick()
         edtQshShow->setText(invoiceNoText(first));
         edtZzhShow->setText(invoiceNoText(last));
     } else {
-        IssueNumbering::logRoll(dm(), code, first, last);
+        Invoice::logDistributedRoll(dm().TaxpayerId, code, first, last, dm().OperatorName);
     }
     Dialogs::info(this, QStringLiteral("分发发票成功!"));
     tlbbRefreshClick();

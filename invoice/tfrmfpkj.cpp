@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "device/commands.h"
 #include "invoice/issuesupport.h"
+#include "invoice/numbering.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kDispenseQuestion = QStringLiteral("是否自动从用户卡中，分发下一张发票并空白作废?");
 enum { Voided = 0, Failed = -1, Declined = 1 };
 } // namespace
 
@@ -65,9 +65,10 @@ TDataModule1& TfrmFpkj::dm() { return *DataModule1; }
 bool TfrmFpkj::FormCreate()
 {
     setWindowTitle(QStringLiteral("空白作废"));
-    if (IssueNumbering::LoadDefaultInvoiceCode(dm(), run_, this, kDispenseQuestion) != 0)
+    Invoice::InvoiceNumbering numbering(dm(), run_, this);
+    if (numbering.LoadDefaultInvoiceCode(Invoice::InvoiceNumbering::Asker::BlankVoidWindow) != 0)
         return false;
-    if (IssueNumbering::LoadDefaultFphm(dm(), run_) != 0)
+    if (numbering.LoadDefaultFphm() != 0)
         return false;
     edtFphm->setText(dm().InvoiceNo);
     edtFphm->setFocus();
@@ -112,8 +113,9 @@ int TfrmFpkj::voidOnce()
 {
     // 1. The number.
     if (cbxTotal->isChecked()) {
-        if (IssueNumbering::LoadDefaultInvoiceCode(dm(), run_, this, kDispenseQuestion) != 0
-            || IssueNumbering::LoadDefaultFphm(dm(), run_) != 0)
+        Invoice::InvoiceNumbering numbering(dm(), run_, this);
+        if (numbering.LoadDefaultInvoiceCode(Invoice::InvoiceNumbering::Asker::BlankVoidWindow) != 0
+            || numbering.LoadDefaultFphm() != 0)
             return Failed;
         edtFphm->setText(dm().InvoiceNo);
     } else if (edtFphm->text().trimmed().isEmpty()) {
@@ -139,22 +141,12 @@ int TfrmFpkj::voidOnce()
     if (run_(disuse) != 0)
         return Failed;
     // 6.
-    if (dm().RealTimeInvoicing == QLatin1String("1")) {
-        DetailReceiver detail;
-        detail.registerFor(kInvoiceDataMessage);
-        CInvoiceDetailIntimeUpData up;
-        up.FirstNo = disuse.InvoiceNo;
-        up.LastNo = disuse.InvoiceNo;
-        const int rc = run_(up);
-        DeviceMessageReceiver::unregisterAll();
-        if (rc == 0)
-            SendInvoice(dm(), run_, this, detail.buffer());
-    }
+    sendRealTime(dm(), this, disuse.InvoiceNo, kInvoiceDataMessage);
     // 7. The device's date; when it cannot be read the date last read is used and the window closes.
     bool closeAfter = false;
-    QDateTime when;
-    if (IssueNumbering::LoadDefaultJqsj(run_, &when) == 0)
-        machineTime_ = when;
+    Invoice::InvoiceNumbering numbering(dm(), run_, this);
+    if (numbering.LoadDefaultJqsj() == 0)
+        machineTime_ = numbering.deviceDateTime();
     else
         closeAfter = true;
     if (!machineTime_.isValid()) {

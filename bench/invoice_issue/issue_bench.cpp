@@ -11,6 +11,7 @@
 #include "device/tfrmpackage.h"
 #include "invoice/issueroad.h"
 #include "invoice/issuesupport.h"
+#include "invoice/numbering.h"
 #include "invoice/recovery.h"
 #include "tests/support/device.h"
 #include "tests/support/testroot.h"
@@ -52,14 +53,14 @@ struct Bench {
         dm->TaxpayerId = TestSupport::kTestTaxpayerId;
         CConnectMachineData c;
         CDispenseInvoiceData d;
-        return run(c) == 0 && run(d) == 0 && IssueNumbering::LoadDefaultInvoiceCode(*dm, run, nullptr, QString()) == 0;
+        return run(c) == 0 && run(d) == 0 && Invoice::InvoiceNumbering(*dm, run).LoadDefaultInvoiceCode() == 0;
     }
 
-    IssueFields fields() const
+    Invoice::FormFields fields() const
     {
-        auto f = [](IssueField::Kind k, const char* name, const char* table, const char* column, const char* mask,
+        auto f = [](Invoice::FieldKind k, const char* name, const char* table, const char* column, const char* mask,
                     const char* text) {
-            IssueField x;
+            Invoice::FormField x;
             x.kind = k;
             x.name = QString::fromUtf8(name);
             x.table = QString::fromLatin1(table);
@@ -68,22 +69,22 @@ struct Bench {
             x.text = QString::fromUtf8(text);
             return x;
         };
-        return {f(IssueField::ComboBox, "付款单位", "fp_ty", "fkhm", "TEXT", "北岸商贸"),
-                f(IssueField::ComboBox, "项目1", "fp_itemsnew", "xmmc", "TEXT", "咨询费"),
-                f(IssueField::Edit, "数量1", "fp_itemsnew", "sl", "MONEY", "2"),
-                f(IssueField::Edit, "单价1", "fp_itemsnew", "dj", "MONEY", "2.50"),
-                f(IssueField::Edit, "金额1", "fp_itemsnew", "je", "MONEY", "5.00"),
-                f(IssueField::ComboBox, "项目2", "fp_itemsnew", "xmmc", "TEXT", "服务费"),
-                f(IssueField::Edit, "数量2", "fp_itemsnew", "sl", "MONEY", "1"),
-                f(IssueField::Edit, "金额2", "fp_itemsnew", "je", "MONEY", "7.50"),
-                f(IssueField::Edit, "小写", "fp_ty", "kpje", "MONEY", "12.50"),
-                f(IssueField::Edit, "税控码", "fp_ty", "skm", "TEXT", ""),
-                f(IssueField::Edit, "机打号码", "fp_ty", "jdhm", "TEXT", "")};
+        return {f(Invoice::FieldKind::ComboBox, "付款单位", "fp_ty", "fkhm", "TEXT", "北岸商贸"),
+                f(Invoice::FieldKind::ComboBox, "项目1", "fp_itemsnew", "xmmc", "TEXT", "咨询费"),
+                f(Invoice::FieldKind::Edit, "数量1", "fp_itemsnew", "sl", "MONEY", "2"),
+                f(Invoice::FieldKind::Edit, "单价1", "fp_itemsnew", "dj", "MONEY", "2.50"),
+                f(Invoice::FieldKind::Edit, "金额1", "fp_itemsnew", "je", "MONEY", "5.00"),
+                f(Invoice::FieldKind::ComboBox, "项目2", "fp_itemsnew", "xmmc", "TEXT", "服务费"),
+                f(Invoice::FieldKind::Edit, "数量2", "fp_itemsnew", "sl", "MONEY", "1"),
+                f(Invoice::FieldKind::Edit, "金额2", "fp_itemsnew", "je", "MONEY", "7.50"),
+                f(Invoice::FieldKind::Edit, "小写", "fp_ty", "kpje", "MONEY", "12.50"),
+                f(Invoice::FieldKind::Edit, "税控码", "fp_ty", "skm", "TEXT", ""),
+                f(Invoice::FieldKind::Edit, "机打号码", "fp_ty", "jdhm", "TEXT", "")};
     }
 
     bool issueOne(bool pdf)
     {
-        IssueFields f = fields();
+        Invoice::FormFields f = fields();
         const IssueTables tables = IssueTables::forKind(dm->KindCode, 4);
         InvoiceRecord rec;
         QByteArray bytes;
@@ -102,7 +103,7 @@ struct Bench {
             printer.setOutputFileName(root->path(QStringLiteral("bench.pdf")));
             QPainter painter(&printer);
             int y = 200;
-            for (const IssueField& x : f)
+            for (const Invoice::FormField& x : f)
                 painter.drawText(200, y += 200, x.name + QLatin1Char(' ') + x.text);
         }
         return true;

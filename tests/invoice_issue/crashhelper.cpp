@@ -13,6 +13,7 @@
 #include "device/tfrmpackage.h"
 #include "invoice/issueroad.h"
 #include "invoice/issuesupport.h"
+#include "invoice/numbering.h"
 #include "tests/support/device.h"
 
 #include <QCoreApplication>
@@ -42,13 +43,13 @@ int main(int argc, char** argv)
     DeviceRunner run = [](CBaseData& c) { return runCommandSync(&c); };
 
     CConnectMachineData connect;
-    if (run(connect) != 0 || IssueNumbering::LoadDefaultInvoiceCode(dm, run, nullptr, QString()) != 0
-        || IssueNumbering::LoadDefaultFphm(dm, run) != 0)
+    Invoice::InvoiceNumbering numbering(dm, run);
+    if (run(connect) != 0 || numbering.LoadDefaultInvoiceCode() != 0 || numbering.LoadDefaultFphm() != 0)
         return 3;
 
-    auto field = [](IssueField::Kind kind, const char* name, const char* table, const char* column, const char* mask,
+    auto field = [](Invoice::FieldKind kind, const char* name, const char* table, const char* column, const char* mask,
                     const QString& text) {
-        IssueField f;
+        Invoice::FormField f;
         f.kind = kind;
         f.name = QString::fromUtf8(name);
         f.table = QString::fromLatin1(table);
@@ -57,12 +58,12 @@ int main(int argc, char** argv)
         f.text = text;
         return f;
     };
-    IssueFields fields{
-        field(IssueField::ComboBox, "付款单位", "fp_ty", "fkhm", "TEXT", QStringLiteral("北岸商贸")),
-        field(IssueField::ComboBox, "项目1", "fp_itemsnew", "xmmc", "TEXT", QStringLiteral("咨询费")),
-        field(IssueField::Edit, "数量1", "fp_itemsnew", "sl", "MONEY", QStringLiteral("1")),
-        field(IssueField::Edit, "金额1", "fp_itemsnew", "je", "MONEY", QStringLiteral("66.60")),
-        field(IssueField::Edit, "小写", "fp_ty", "kpje", "MONEY", QStringLiteral("66.60")),
+    Invoice::FormFields fields{
+        field(Invoice::FieldKind::ComboBox, "付款单位", "fp_ty", "fkhm", "TEXT", QStringLiteral("北岸商贸")),
+        field(Invoice::FieldKind::ComboBox, "项目1", "fp_itemsnew", "xmmc", "TEXT", QStringLiteral("咨询费")),
+        field(Invoice::FieldKind::Edit, "数量1", "fp_itemsnew", "sl", "MONEY", QStringLiteral("1")),
+        field(Invoice::FieldKind::Edit, "金额1", "fp_itemsnew", "je", "MONEY", QStringLiteral("66.60")),
+        field(Invoice::FieldKind::Edit, "小写", "fp_ty", "kpje", "MONEY", QStringLiteral("66.60")),
     };
     const IssueTables tables = IssueTables::forKind(dm.KindCode, 4);
     InvoiceRecord record;

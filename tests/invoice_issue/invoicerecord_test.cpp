@@ -15,10 +15,10 @@ quint32 le32(const QByteArray& b, int at)
         | (quint32(uchar(b[at + 3])) << 24);
 }
 
-IssueField edit(const QString& name, const QString& table, const QString& field, const QString& text,
-                IssueField::Kind kind = IssueField::Edit)
+Invoice::FormField edit(const QString& name, const QString& table, const QString& field, const QString& text,
+                Invoice::FieldKind kind = Invoice::FieldKind::Edit)
 {
-    IssueField f;
+    Invoice::FormField f;
     f.kind = kind;
     f.name = name;
     f.table = table;
@@ -30,22 +30,22 @@ IssueField edit(const QString& name, const QString& table, const QString& field,
 const QString kLines = QStringLiteral("fp_itemsnew");
 
 // Three form rows: row 1 and row 3 filled, row 2 empty; the payer drop-down belongs to the header.
-IssueFields formWithGap()
+Invoice::FormFields formWithGap()
 {
     return {
         edit(QStringLiteral("付款方"), QStringLiteral("fp_ty"), QStringLiteral("fkhm"), QStringLiteral("北岸商贸"),
-             IssueField::ComboBox),
-        edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("咨询费"), IssueField::ComboBox),
+             Invoice::FieldKind::ComboBox),
+        edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("咨询费"), Invoice::FieldKind::ComboBox),
         edit(QStringLiteral("数量1"), kLines, QStringLiteral("sl"), QStringLiteral("1.50")),
         edit(QStringLiteral("金额1"), kLines, QStringLiteral("je"), QStringLiteral("15.00")),
-        edit(QStringLiteral("项目2"), kLines, QStringLiteral("xmmc"), QString(), IssueField::ComboBox),
+        edit(QStringLiteral("项目2"), kLines, QStringLiteral("xmmc"), QString(), Invoice::FieldKind::ComboBox),
         edit(QStringLiteral("数量2"), kLines, QStringLiteral("sl"), QString()),
         edit(QStringLiteral("金额2"), kLines, QStringLiteral("je"), QString()),
-        edit(QStringLiteral("项目3"), kLines, QStringLiteral("xmmc"), QStringLiteral("服务"), IssueField::ComboBox),
+        edit(QStringLiteral("项目3"), kLines, QStringLiteral("xmmc"), QStringLiteral("服务"), Invoice::FieldKind::ComboBox),
         edit(QStringLiteral("数量3"), kLines, QStringLiteral("sl"), QStringLiteral("3")),
         edit(QStringLiteral("金额3"), kLines, QStringLiteral("je"), QStringLiteral("7.5")),
         // A memo of the line table does not count; a header edit named like a row neither.
-        edit(QStringLiteral("备注1"), kLines, QStringLiteral("xmmc"), QStringLiteral("memo"), IssueField::Memo),
+        edit(QStringLiteral("备注1"), kLines, QStringLiteral("xmmc"), QStringLiteral("memo"), Invoice::FieldKind::Memo),
         edit(QStringLiteral("合计1"), QStringLiteral("fp_ty"), QStringLiteral("je"), QStringLiteral("99.00")),
     };
 }
@@ -91,7 +91,7 @@ TEST(InvoiceRecord, FilledRowsGoToTheFrontInRowOrder)
 
 TEST(InvoiceRecord, RefundFormsShowNegatedValuesButTheDeviceGetsTheAmounts)
 {
-    IssueFields f{edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("A"), IssueField::ComboBox),
+    Invoice::FormFields f{edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("A"), Invoice::FieldKind::ComboBox),
                   edit(QStringLiteral("数量1"), kLines, QStringLiteral("sl"), QStringLiteral("-2")),
                   edit(QStringLiteral("金额1"), kLines, QStringLiteral("je"), QStringLiteral("-12.50"))};
     InvoiceRecord rec;
@@ -119,7 +119,7 @@ TEST(InvoiceRecord, TextsAreCutAtACharacterBoundaryAndUnencodableTextIsRefused)
     };
     for (const Case& c : cases) {
         bool ok = false;
-        EXPECT_EQ(gbkCut(c.text, c.width, &ok), c.expected) << c.text.toStdString();
+        EXPECT_EQ(toGbkCut(c.text, c.width, &ok), c.expected) << c.text.toStdString();
         EXPECT_TRUE(ok);
     }
 
@@ -145,7 +145,7 @@ TEST(InvoiceRecord, UnreadableNumbersAreNamedInsteadOfSent)
         {"je", "42949672.96", "第1行的金额\"42949672.96\"无法写入发票!"},
     };
     for (const Case& c : cases) {
-        IssueFields f{edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("A"), IssueField::ComboBox),
+        Invoice::FormFields f{edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("A"), Invoice::FieldKind::ComboBox),
                       edit(QStringLiteral("x1"), kLines, QString::fromLatin1(c.field), QString::fromLatin1(c.text))};
         InvoiceRecord rec;
         QString error;

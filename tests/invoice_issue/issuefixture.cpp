@@ -7,6 +7,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "invoice/issuesupport.h"
+#include "invoice/numbering.h"
 #include "tests/support/device.h"
 
 #include <QFile>
@@ -67,27 +68,28 @@ void IssueFixture::dispense()
 
 void IssueFixture::readCodeAndNumber()
 {
-    ASSERT_EQ(IssueNumbering::LoadDefaultInvoiceCode(*dm_, run, nullptr, QString()), 0);
-    ASSERT_EQ(IssueNumbering::LoadDefaultFphm(*dm_, run), 0);
+    Invoice::InvoiceNumbering numbering(*dm_, run);
+    ASSERT_EQ(numbering.LoadDefaultInvoiceCode(), 0);
+    ASSERT_EQ(numbering.LoadDefaultFphm(), 0);
 }
 
-IssueFields IssueFixture::form(const QMap<QString, QString>& values)
+Invoice::FormFields IssueFixture::form(const QMap<QString, QString>& values)
 {
     QFile file(DataRoot::path(QStringLiteral("Template/kpfile/00000.xml")));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
-    IssueFields fields;
+    Invoice::FormFields fields;
     while (!xml.atEnd()) {
         if (!xml.readNextStartElement())
             continue;
         const QString tag = xml.name().toString();
-        IssueField f;
+        Invoice::FormField f;
         if (tag == QLatin1String("Edit"))
-            f.kind = IssueField::Edit;
+            f.kind = Invoice::FieldKind::Edit;
         else if (tag == QLatin1String("ComboBox"))
-            f.kind = IssueField::ComboBox;
+            f.kind = Invoice::FieldKind::ComboBox;
         else if (tag == QLatin1String("Memo"))
-            f.kind = IssueField::Memo;
+            f.kind = Invoice::FieldKind::Memo;
         else
             continue;
         const auto a = xml.attributes();
@@ -101,7 +103,7 @@ IssueFields IssueFixture::form(const QMap<QString, QString>& values)
     return fields;
 }
 
-int IssueFixture::issue(IssueFields* fields, int mode)
+int IssueFixture::issue(Invoice::FormFields* fields, int mode)
 {
     const IssueTables tables = IssueTables::forKind(dm_->KindCode, 4);
     InvoiceRecord record;
@@ -135,7 +137,7 @@ quint32 IssueFixture::issueSimple(int lines, const QString& payer)
         v.insert(QStringLiteral("金额%1").arg(i), QStringLiteral("10.00"));
     }
     v.insert(QStringLiteral("小写"), Money::fromYuan(10 * lines).toString2());
-    IssueFields f = form(v);
+    Invoice::FormFields f = form(v);
     EXPECT_EQ(issue(&f), 0);
     const quint32 no = dm_->InvoiceNo.toUInt();
     readCodeAndNumber();

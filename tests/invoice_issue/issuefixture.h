@@ -21,10 +21,10 @@ protected:
     void readCodeAndNumber();
 
     // The delivered layout's fields with the texts of `values` (by Name).
-    static IssueFields form(const QMap<QString, QString>& values);
+    static Invoice::FormFields form(const QMap<QString, QString>& values);
     // Issues (mode 3) or refunds (modes 4, 5) `fields` through the road's steps; returns the
     // SaveInvoice result, or -1 when the device refused. *fields gets the printed values.
-    int issue(IssueFields* fields, int mode = 3);
+    int issue(Invoice::FormFields* fields, int mode = 3);
     // One invoice of `lines` rows of 10.00 each, issued and stored; returns its number.
     quint32 issueSimple(int lines = 1, const QString& payer = QStringLiteral("北岸商贸"));
 

@@ -14,9 +14,9 @@ namespace {
 
 using Values = QMap<QString, QString>;
 
-QString fieldText(const IssueFields& f, const QString& name)
+QString fieldText(const Invoice::FormFields& f, const QString& name)
 {
-    for (const IssueField& x : f)
+    for (const Invoice::FormField& x : f)
         if (x.name == name)
             return x.text;
     return QStringLiteral("<none>");
@@ -25,7 +25,7 @@ QString fieldText(const IssueFields& f, const QString& name)
 // The invoice window as the road sees it.
 class FakeWindow : public IssueWindow {
 public:
-    IssueFields fields;
+    Invoice::FormFields fields;
     int mode = 3;
     bool checks = true;
     bool enabled = true;
@@ -37,8 +37,8 @@ public:
     QWidget* issueWidget() override { return nullptr; }
     int issueMode() const override { return mode; }
     int issueRowCount() const override { return 4; }
-    IssueFields issueFields() const override { return fields; }
-    void setIssueFields(const IssueFields& f) override { fields = f; }
+    Invoice::FormFields issueFields() const override { return fields; }
+    void setInvoice::FormFields(const Invoice::FormFields& f) override { fields = f; }
     bool checkBeforeIssue() override { return checks; }
     void lockInvoice(bool e) override { enabled = e; }
     void printInvoice() override
@@ -69,7 +69,7 @@ protected:
 TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
 {
     // Rows 1 and 3 filled, row 2 empty.
-    IssueFields f = form({{QStringLiteral("付款单位"), QStringLiteral("北岸商贸")},
+    Invoice::FormFields f = form({{QStringLiteral("付款单位"), QStringLiteral("北岸商贸")},
                           {QStringLiteral("收款人"), QStringLiteral("王五")},
                           {QStringLiteral("开票人"), QStringLiteral("张三")},
                           {QStringLiteral("项目1"), QStringLiteral("咨询费")},
@@ -128,7 +128,7 @@ TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
 
 TEST_F(IssueRoadTest, TheDevicesAmountIsStoredAndPrintedWhenTheFormDisagrees)
 {
-    IssueFields f = form({{QStringLiteral("项目1"), QStringLiteral("A")},
+    Invoice::FormFields f = form({{QStringLiteral("项目1"), QStringLiteral("A")},
                           {QStringLiteral("数量1"), QStringLiteral("1")},
                           {QStringLiteral("金额1"), QStringLiteral("99.99")},
                           {QStringLiteral("小写"), QStringLiteral("100.00")}});
@@ -139,7 +139,7 @@ TEST_F(IssueRoadTest, TheDevicesAmountIsStoredAndPrintedWhenTheFormDisagrees)
 
 TEST_F(IssueRoadTest, RefundOfAStoredInvoiceAddsARedRowAndLeavesTheOriginal)
 {
-    IssueFields normal = form({{QStringLiteral("项目1"), QStringLiteral("A")},
+    Invoice::FormFields normal = form({{QStringLiteral("项目1"), QStringLiteral("A")},
                                {QStringLiteral("数量1"), QStringLiteral("1")},
                                {QStringLiteral("金额1"), QStringLiteral("50.00")},
                                {QStringLiteral("小写"), QStringLiteral("50.00")}});
@@ -150,7 +150,7 @@ TEST_F(IssueRoadTest, RefundOfAStoredInvoiceAddsARedRowAndLeavesTheOriginal)
     // Mode 4: the window shows the stored invoice negated.
     dm_->RefundedInvoiceNo = refunded;
     dm_->RefundedInvoiceCode = kCode;
-    IssueFields red = form({{QStringLiteral("付款单位"), refunded},
+    Invoice::FormFields red = form({{QStringLiteral("付款单位"), refunded},
                             {QStringLiteral("项目1"), QStringLiteral("A")},
                             {QStringLiteral("数量1"), QStringLiteral("-1")},
                             {QStringLiteral("金额1"), QStringLiteral("-50.00")},
@@ -169,7 +169,7 @@ TEST_F(IssueRoadTest, StockFollowsIssueAndRefund)
     Db::exec(QStringLiteral("insert into qy_blmx(pluid, plumc, kc, blh) values(1, '大米', 10, 5)"));
     auto stock = [] { return Money::fromVariant(Db::scalar(QStringLiteral("select kc from qy_blmx where pluid=1"))).toString2(); };
 
-    IssueFields sale = form({{QStringLiteral("项目1"), QStringLiteral("大米")},
+    Invoice::FormFields sale = form({{QStringLiteral("项目1"), QStringLiteral("大米")},
                              {QStringLiteral("数量1"), QStringLiteral("3")},
                              {QStringLiteral("金额1"), QStringLiteral("30.00")},
                              {QStringLiteral("小写"), QStringLiteral("30.00")}});
@@ -179,7 +179,7 @@ TEST_F(IssueRoadTest, StockFollowsIssueAndRefund)
 
     dm_->RefundedInvoiceNo = dm_->InvoiceNo;
     readCodeAndNumber();
-    IssueFields back = form({{QStringLiteral("项目1"), QStringLiteral("大米")},
+    Invoice::FormFields back = form({{QStringLiteral("项目1"), QStringLiteral("大米")},
                              {QStringLiteral("数量1"), QStringLiteral("-3")},
                              {QStringLiteral("金额1"), QStringLiteral("-30.00")},
                              {QStringLiteral("小写"), QStringLiteral("-30.00")}});
@@ -191,7 +191,7 @@ TEST_F(IssueRoadTest, ARefusedStoreSaysSoRollsBackAndTheRecoveryFindsTheInvoice)
 {
     issueSimple();
     Db::exec(QStringLiteral("create trigger refuse before insert on fp_zb begin select raise(abort, 'disk is full'); end"));
-    IssueFields f = form({{QStringLiteral("项目1"), QStringLiteral("A")},
+    Invoice::FormFields f = form({{QStringLiteral("项目1"), QStringLiteral("A")},
                           {QStringLiteral("数量1"), QStringLiteral("1")},
                           {QStringLiteral("金额1"), QStringLiteral("12.50")},
                           {QStringLiteral("小写"), QStringLiteral("12.50")}});
@@ -278,22 +278,42 @@ TEST_F(IssueRoadTest, AnIssuedInvoiceIsPrintedAndTheNextOneOffered)
     EXPECT_EQ(registerRows().size(), 2);
 }
 
-TEST_F(IssueRoadTest, RealTimeUploadWithoutTheNetworkSaysItWasNotMade)
+TEST_F(IssueRoadTest, RealTimeUploadGoesToTheSenderAfterTheStoreOrSaysItWasNotMade)
 {
     dm_->RealTimeInvoicing = QStringLiteral("1");
-    dialogs_->service().buttonAnswers = {DialogButton::Yes, DialogButton::No};
-    FakeWindow w;
-    w.fields = form({{QStringLiteral("项目1"), QStringLiteral("A")},
-                     {QStringLiteral("数量1"), QStringLiteral("1")},
-                     {QStringLiteral("金额1"), QStringLiteral("1.00")},
-                     {QStringLiteral("小写"), QStringLiteral("1.00")}});
-    runIssueRoad(w, *dm_, run);
-    const QStringList texts = dialogs_->service().texts();
-    ASSERT_EQ(texts.size(), 3);
-    EXPECT_EQ(texts[1], kUploadUnavailableText);
-    EXPECT_EQ(dialogs_->service().shown[1].icon, DialogIcon::Error);
-    EXPECT_EQ(w.prints, 1);
-    EXPECT_EQ(registerRows().size(), 1);
+    for (const bool withSender : {false, true}) {
+        SCOPED_TRACE(withSender);
+        QList<QPair<quint32, unsigned>> sent;
+        int storedWhenSent = -1;
+        if (withSender)
+            setRealTimeSender([&](QWidget*, quint32 n, unsigned msg) {
+                sent.append({n, msg});
+                storedWhenSent = int(registerRows().size());
+            });
+        dialogs_->service().clear();
+        dialogs_->service().buttonAnswers = {DialogButton::Yes, DialogButton::No};
+        FakeWindow w;
+        w.fields = form({{QStringLiteral("项目1"), QStringLiteral("A")},
+                         {QStringLiteral("数量1"), QStringLiteral("1")},
+                         {QStringLiteral("金额1"), QStringLiteral("1.00")},
+                         {QStringLiteral("小写"), QStringLiteral("1.00")}});
+        const quint32 number = dm_->InvoiceNo.toUInt();
+        const int before = int(registerRows().size());
+        runIssueRoad(w, *dm_, run);
+        EXPECT_EQ(w.prints, 1);
+        EXPECT_EQ(registerRows().size(), before + 1);
+        if (withSender) {
+            EXPECT_EQ(sent, (QList<QPair<quint32, unsigned>>{{number, 1125u}}));
+            EXPECT_EQ(storedWhenSent, before + 1);
+            EXPECT_FALSE(dialogs_->service().texts().contains(kUploadUnavailableText));
+        } else {
+            ASSERT_EQ(dialogs_->service().shown.size(), 3);
+            EXPECT_EQ(dialogs_->service().shown[1].text, kUploadUnavailableText);
+            EXPECT_EQ(dialogs_->service().shown[1].icon, DialogIcon::Error);
+        }
+        readCodeAndNumber();
+    }
+    setRealTimeSender({});
 }
 
 TEST_F(IssueRoadTest, ARefundFromTheRoadClosesTheWindowWithItsMessage)
