@@ -4,16 +4,15 @@
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
-#include "core/localconfig.h"
 #include "core/logging.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "invoice/issuesupport.h"
+#include "print/invoiceprinter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPrinterInfo>
 #include <QThread>
 
 namespace {
@@ -92,11 +91,6 @@ void sendRealTime(const TDataModule1& dm, QWidget* parent, quint32 number, unsig
         return;
     }
     realTimeSender()(parent, number, message);
-}
-
-bool hasPrinter()
-{
-    return !LocalConfig::pdfOutput().trimmed().isEmpty() || !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 IssueTables IssueTables::forKind(const QString& kindCode, int rowCount)
@@ -407,7 +401,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     const int mode = w.issueMode();
     auto giveUp = [&] { w.lockInvoice(true); };
 
-    if (!hasPrinter()) {
+    if (!PrintOutput::printerAvailable()) {
         Dialogs::info(parent, kNoPrinterText);
         w.closeInvoiceWindow();
         giveUp();
@@ -474,7 +468,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         giveUp();
         return;
     }
-    w.setInvoice::FormFields(fields);
+    w.setIssueFields(fields);
     w.refreshNumberLabels();
     sendRealTime(dm, parent, road.result().number, kInvoiceDetailMessage);
     w.printInvoice();

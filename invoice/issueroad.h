@@ -3,6 +3,11 @@
 // the device returned, the printer prints it. IssueRoad holds the steps as plain operations on
 // the data module and a command runner; runIssueRoad() is the print button's handler body and
 // talks to the invoice window through IssueWindow.
+//
+// The invoice window implements IssueWindow (its template fields as Invoice::FormFields in
+// creation order, the checks, the locking, PrintInvoice, the next invoice) and its print button
+// handler is one line:
+//     void TfrmZCKP::tlbbPrintClick() { runIssueRoad(*this, *DataModule1, issueRunner(this)); }
 #include "invoice/invoicerecord.h"
 #include "invoice/numbering.h"
 
@@ -21,9 +26,6 @@ using DeviceRunner = Invoice::DeviceRunner;
 // benchmark installs (the synchronous one).
 DeviceRunner issueRunner(QWidget* parent);
 void setIssueRunnerOverride(DeviceRunner runner);
-
-// A printer is installed, or the local configuration names a PDF output.
-bool hasPrinter();
 
 // The kind's tables from the settings key "bdy" and the template's row count.
 struct IssueTables {
@@ -91,7 +93,7 @@ public:
     // Template-created edits, drop-downs, memos and date fields in creation order.
     virtual Invoice::FormFields issueFields() const = 0;
     // Writes the texts back (same order as issueFields()).
-    virtual void setInvoice::FormFields(const Invoice::FormFields& fields) = 0;
+    virtual void setIssueFields(const Invoice::FormFields& fields) = 0;
     // Header checks then row checks; false after the check's message.
     virtual bool checkBeforeIssue() = 0;
     // Enables or disables the print button and every field.

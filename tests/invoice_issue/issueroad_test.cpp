@@ -38,7 +38,7 @@ public:
     int issueMode() const override { return mode; }
     int issueRowCount() const override { return 4; }
     Invoice::FormFields issueFields() const override { return fields; }
-    void setInvoice::FormFields(const Invoice::FormFields& f) override { fields = f; }
+    void setIssueFields(const Invoice::FormFields& f) override { fields = f; }
     bool checkBeforeIssue() override { return checks; }
     void lockInvoice(bool e) override { enabled = e; }
     void printInvoice() override
