@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
+#include "masterdata/customers.h"
 
 #include <QSqlRecord>
 
@@ -20,7 +21,8 @@ QStringList column(QSqlQuery q, const QString& name, bool skipEmpty = true)
     return out;
 }
 
-QString likePrefix(const QString& text) { return text.trimmed() + QStringLiteral("%"); }
+// Initials match in either case on every engine (PostgreSQL compares case-sensitively).
+QString likePrefix(const QString& text) { return text.trimmed().toUpper() + QStringLiteral("%"); }
 } // namespace
 
 QStringList customerNames(const QString& taxpayerId)
@@ -32,7 +34,7 @@ QStringList customerNames(const QString& taxpayerId)
 
 QStringList customersByInitials(const QString& taxpayerId, const QString& initials)
 {
-    return column(Db::exec(QStringLiteral("select * from dm_khxx where nsrdjh=:nsrdjh and pyjm like :pyjm"),
+    return column(Db::exec(QStringLiteral("select * from dm_khxx where nsrdjh=:nsrdjh and upper(pyjm) like :pyjm"),
                            {{QStringLiteral("nsrdjh"), taxpayerId}, {QStringLiteral("pyjm"), likePrefix(initials)}}),
                   QStringLiteral("khmc"), false);
 }
@@ -58,18 +60,7 @@ bool customerExists(const QString& taxpayerId, const QString& name)
 bool saveNewCustomer(const QString& taxpayerId, const QString& name, bool inventoryOn)
 {
     try {
-        Db::transaction([&] {
-            const QVariant maxId = Db::scalar(QStringLiteral("select max(id) as maxid from dm_khxx"));
-            const qint64 id = (!maxId.isValid() || maxId.isNull()) ? 1 : maxId.toLongLong() + 1;
-            Db::exec(QStringLiteral("insert into dm_khxx(id,nsrdjh,khmc,pyjm,gysbz,xssbz) "
-                                    "values(:id,:nsrdjh,:khmc,:pyjm,:gysbz,:xssbz)"),
-                     {{QStringLiteral("id"), id},
-                      {QStringLiteral("nsrdjh"), taxpayerId},
-                      {QStringLiteral("khmc"), name},
-                      {QStringLiteral("pyjm"), PinyinInitials(name.trimmed()).toUpper()},
-                      {QStringLiteral("gysbz"), Dialect::boolValue(false)},
-                      {QStringLiteral("xssbz"), Dialect::boolValue(inventoryOn)}});
-        });
+        Masterdata::Customers::addFromInvoice(taxpayerId, name, inventoryOn);
         return true;
     } catch (const DbError& e) {
         Log::error(QStringLiteral("客户信息保存失败: ") + e.text());
@@ -107,7 +98,7 @@ QStringList goodsNames()
 
 QStringList goodsByInitials(const QString& initials)
 {
-    return column(Db::exec(QStringLiteral("select * from qy_blmx where pyjm like :pyjm"),
+    return column(Db::exec(QStringLiteral("select * from qy_blmx where upper(pyjm) like :pyjm"),
                            {{QStringLiteral("pyjm"), likePrefix(initials)}}),
                   QStringLiteral("plumc"), false);
 }

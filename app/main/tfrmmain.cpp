@@ -1,5 +1,7 @@
 #include "app/main/tfrmmain.h"
 
+#include "invoice/registerwindows.h"
+
 #include "core/dataroot.h"
 #include "core/lifecycle.h"
 #include "core/logging.h"
@@ -171,6 +173,7 @@ void TfrmMain::buildUi()
     lvMain_->verticalHeader()->setDefaultSectionSize(20);
     lvMain_->setShowGrid(false);
     lvMain_->setWordWrap(false);
+    connect(lvMain_, &QTableView::doubleClicked, this, &TfrmMain::lvMainDblClick);
     for (int c = 0; c < InvoiceList::ColumnCount; ++c)
         lvMain_->setColumnWidth(c, InvoiceList::columnWidths().at(c));
     layout->addWidget(lvMain_, 1);
@@ -678,6 +681,15 @@ void TfrmMain::RefreshZtxx()
     }
     model_->setRows(InvoiceList::query(c, dm().TaxpayerId));
     updateActions();
+}
+
+void TfrmMain::lvMainDblClick(const QModelIndex& index)
+{
+    const InvoiceList::Row* r = model_->rowAt(index.row());
+    if (!r)
+        return;
+    Invoice::openStoredInvoice(this, r->code, r->number, QString(QLatin1Char(r->flag)), r->name);
+    refreshAfterInvoicing();
 }
 
 void TfrmMain::bbtnFpkjClick()

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QModelIndex;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -62,6 +63,8 @@ public slots:
 
     void RefreshZtxx();
     void bbtnFpkjClick();
+    // Double click on a list row: the stored invoice shown again (mode 6).
+    void lvMainDblClick(const QModelIndex& index);
     void rbKprqClick();
     void rbFphmClick();
     void helpClick();

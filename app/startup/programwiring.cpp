@@ -9,6 +9,8 @@
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
 #include "invoice/issuewindows.h"
+#include "invoice/registerwindows.h"
+#include "masterdata/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
 
@@ -36,7 +38,9 @@ void wireProgram()
     });
     registerShellWindows();
     // One call per subsystem, in layer order.
+    Masterdata::registerWindows();
     Print::registerWindows();
     Invoice::registerIssueWindows();
+    Invoice::registerWindows();
     Backup::registerWindows();
 }

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QAction>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +24,22 @@ QToolButton* makeButton(QToolBar* bar, const QString& name, const QString& capti
     bar->addWidget(b);
     return b;
 }
+
+class FormattedModel : public QSqlQueryModel {
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    std::map<int, std::function<QString(const QVariant&)>> formatters;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        QVariant v = QSqlQueryModel::data(index, role);
+        if (role == Qt::DisplayRole) {
+            const auto it = formatters.find(index.column());
+            if (it != formatters.end())
+                return it->second(v);
+        }
+        return v;
+    }
+};
 } // namespace
 
 ListWindow::ListWindow(const QString& addCaption, const QString& sql, const QStringList& headers, QWidget* parent)
@@ -35,7 +52,7 @@ ListWindow::ListWindow(const QString& addCaption, const QString& sql, const QStr
     tlbbRefresh = makeButton(bar, QStringLiteral("tlbbRefresh"), QStringLiteral("刷新(&R)"));
     tlbbExit = makeButton(bar, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
 
-    model_ = new QSqlQueryModel(this);
+    model_ = new FormattedModel(this);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("dbgList"));
     grid->setModel(model_);
@@ -62,14 +79,22 @@ ListWindow::ListWindow(const QString& addCaption, const QString& sql, const QStr
 void ListWindow::refresh()
 {
     const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
-    model_->setQuery(Db::exec(sql_));
+    try {
+        model_->setQuery(Db::exec(sql_, params_));
+    } catch (const DbError& e) {
+        model_->clear();
+        Dialogs::error(this, e.text());
+    }
     if (model_->lastError().isValid())
         Dialogs::error(this, model_->lastError().text());
     while (model_->canFetchMore())
         model_->fetchMore();
-    for (int i = 0; i < headers_.size() && i < model_->columnCount(); ++i)
-        model_->setHeaderData(i, Qt::Horizontal, headers_[i]);
-    lblCount->setText(QStringLiteral("共 %1 条记录").arg(model_->rowCount()));
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        if (i < headers_.size())
+            model_->setHeaderData(i, Qt::Horizontal, headers_[i]);
+        grid->setColumnHidden(i, i >= headers_.size());
+    }
+    lblCount->setText(countPrefix_ + QStringLiteral("%1 条记录").arg(model_->rowCount()));
     if (model_->rowCount() > 0)
         selectRow(qMin(row, model_->rowCount() - 1));
 }
@@ -92,4 +117,19 @@ void ListWindow::selectRow(int row)
 {
     grid->setCurrentIndex(model_->index(row, 0));
     grid->selectRow(row);
+}
+
+void ListWindow::setColumnFormatter(int column, Formatter formatter)
+{
+    static_cast<FormattedModel*>(model_)->formatters[column] = std::move(formatter);
+}
+
+void ListWindow::hideToolButton(QToolButton* button)
+{
+    auto* bar = qobject_cast<QToolBar*>(button->parentWidget());
+    if (!bar)
+        return;
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == button)
+            a->setVisible(false);
 }

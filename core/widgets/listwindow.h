@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <map>
 
 class QLabel;
 class QSqlQueryModel;
@@ -35,11 +38,23 @@ public slots:
     virtual void deleteClick() = 0;
 
 protected:
-    // headers: captions of the query's columns, in order.
+    // headers: captions of the query's first columns, in order; further columns stay hidden.
     ListWindow(const QString& addCaption, const QString& sql, const QStringList& headers, QWidget* parent);
+
+    // Parameters bound to the query at every refresh.
+    void setQueryParams(const QVariantMap& params) { params_ = params; }
+    // Text before the number in the count label ("共 " unless set).
+    void setCountPrefix(const QString& prefix) { countPrefix_ = prefix; }
+    // Shown text of a column's values.
+    using Formatter = std::function<QString(const QVariant&)>;
+    void setColumnFormatter(int column, Formatter formatter);
+    // Removes a tool button the window does not offer.
+    void hideToolButton(QToolButton* button);
 
 private:
     QString sql_;
     QStringList headers_;
+    QVariantMap params_;
+    QString countPrefix_ = QStringLiteral("共 ");
     QSqlQueryModel* model_ = nullptr;
 };

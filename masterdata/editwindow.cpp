@@ -1,0 +1,167 @@
+#include "masterdata/editwindow.h"
+
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace Masterdata {
+
+QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+void acceptDigitsOnly(QLineEdit* edit, int maxDigits)
+{
+    const QString pattern = maxDigits > 0 ? QStringLiteral("[0-9]{0,%1}").arg(maxDigits) : QStringLiteral("[0-9]*");
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    if (maxDigits > 0)
+        edit->setMaxLength(maxDigits);
+}
+
+namespace {
+class DigitKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Backspace: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Return: case Qt::Key_Enter:
+        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Home: case Qt::Key_End:
+            return false;
+        default:
+            break;
+        }
+        const bool digit = key->text().size() == 1 && key->text()[0] >= QLatin1Char('0') &&
+                           key->text()[0] <= QLatin1Char('9') &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        return !digit;
+    }
+};
+} // namespace
+
+void acceptDigitKeysOnly(QLineEdit* edit)
+{
+    edit->installEventFilter(new DigitKeyFilter(edit));
+}
+
+void acceptDecimal(QLineEdit* edit, int decimals, bool allowMinus)
+{
+    const QString pattern = QStringLiteral("%1[0-9]{0,13}(\\.[0-9]{0,%2})?")
+                                .arg(allowMinus ? QStringLiteral("-?") : QString())
+                                .arg(decimals);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+}
+
+std::optional<Money> decimalValue(const QLineEdit* edit)
+{
+    QString text = edit->text().trimmed();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.isEmpty() || text == QLatin1String("-"))
+        return std::nullopt;
+    return Money::parse(text);
+}
+
+bool refuse(QWidget* parent, const QString& text, QWidget* focus)
+{
+    Dialogs::info(parent, text);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
+EditWindow::EditWindow(const QString& objectName, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(objectName);
+    outer = new QVBoxLayout(this);
+    form = new QFormLayout;
+    outer->addLayout(form);
+    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    connect(bbtnOk, &QPushButton::clicked, this, &EditWindow::bbtnOkClick);
+    connect(bbtnCancel, &QPushButton::clicked, this, &EditWindow::bbtnCancelClick);
+}
+
+void EditWindow::finishLayout()
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbtnOk);
+    buttons->addWidget(bbtnCancel);
+    outer->addLayout(buttons);
+}
+
+void EditWindow::bbtnCancelClick() { reject(); }
+
+QLineEdit* EditWindow::addEdit(const QString& name, const QString& label, int maxLength)
+{
+    QLineEdit* e = makeEdit(this, name, maxLength);
+    form->addRow(label, e);
+    return e;
+}
+
+QComboBox* EditWindow::addCombo(const QString& name, const QString& label)
+{
+    auto* c = new QComboBox(this);
+    c->setObjectName(name);
+    form->addRow(label, c);
+    return c;
+}
+
+QCheckBox* EditWindow::addCheck(const QString& name, const QString& caption)
+{
+    auto* c = new QCheckBox(caption, this);
+    c->setObjectName(name);
+    form->addRow(c);
+    return c;
+}
+
+QLabel* EditWindow::addLabel(const QString& name, const QString& label)
+{
+    auto* l = new QLabel(this);
+    l->setObjectName(name);
+    form->addRow(label, l);
+    return l;
+}
+
+void EditWindow::addRow(const QString& label, QWidget* field) { form->addRow(label, field); }
+void EditWindow::addRow(QWidget* field) { form->addRow(field); }
+
+bool EditWindow::saveInTransaction(const std::function<void()>& fn, const QString& failPrefix, bool errorIcon)
+{
+    try {
+        Db::transaction(fn);
+        return true;
+    } catch (const DbError& e) {
+        Log::error(failPrefix + e.text());
+        if (errorIcon)
+            Dialogs::error(this, failPrefix + e.text());
+        else
+            Dialogs::info(this, failPrefix + e.text());
+        return false;
+    }
+}
+
+} // namespace Masterdata

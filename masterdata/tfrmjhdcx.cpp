@@ -1,0 +1,137 @@
+#include "masterdata/tfrmjhdcx.h"
+
+#include "core/datamodule.h"
+#include "core/db/database.h"
+#include "core/db/money.h"
+#include "core/dialogs/dialogservice.h"
+#include "masterdata/customers.h"
+#include "masterdata/goods.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace Masterdata;
+
+namespace {
+class OrderModel : public QSqlQueryModel {
+public:
+    using QSqlQueryModel::QSqlQueryModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QVariant v = QSqlQueryModel::data(index, role);
+        if (role != Qt::DisplayRole || v.isNull())
+            return v;
+        if (index.column() == 3 || index.column() == 4)
+            return Money::fromVariant(v).toString2();
+        if (index.column() == 6)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return v;
+    }
+};
+
+QDateEdit* makeDate(QWidget* parent, const QString& name)
+{
+    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+} // namespace
+
+TfrmJhdcx::TfrmJhdcx(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TfrmJhdcx"));
+    setWindowTitle(kAppTitle + QStringLiteral("---进货单查询"));
+    dtpQsrq = makeDate(this, QStringLiteral("dtpQsrq"));
+    dtpZzrq = makeDate(this, QStringLiteral("dtpZzrq"));
+    cbGys = new QComboBox(this);
+    cbGys->setObjectName(QStringLiteral("cbGys"));
+    cbPlu = new QComboBox(this);
+    cbPlu->setObjectName(QStringLiteral("cbPlu"));
+    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    bbtnCancel = new QPushButton(QStringLiteral("退出(&C)"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    model_ = new OrderModel(this);
+    dbgJhd = new QTableView(this);
+    dbgJhd->setObjectName(QStringLiteral("dbgJhd"));
+    dbgJhd->setModel(model_);
+    dbgJhd->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgJhd->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgJhd->horizontalHeader()->setStretchLastSection(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("起始日期："), dtpQsrq);
+    form->addRow(QStringLiteral("终止日期："), dtpZzrq);
+    form->addRow(QStringLiteral("供应商："), cbGys);
+    form->addRow(QStringLiteral("单品名称："), cbPlu);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbtnOk);
+    buttons->addWidget(bbtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(dbgJhd);
+    resize(820, 520);
+    connect(bbtnOk, &QPushButton::clicked, this, &TfrmJhdcx::bbtnOkClick);
+    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Each entry shows "number name" and carries the number (0 for all).
+    cbGys->addItem(QStringLiteral("所有供应商"), 0);
+    cbPlu->addItem(QStringLiteral("所有单品"), 0);
+    try {
+        for (const Customer& c : Customers::suppliers())
+            cbGys->addItem(QString::number(c.id) + QLatin1Char(' ') + c.khmc, c.id);
+        for (const Goods& g : GoodsStore::all())
+            cbPlu->addItem(QString::number(g.pluid) + QLatin1Char(' ') + g.plumc, g.pluid);
+    } catch (const DbError& e) {
+        Dialogs::error(this, e.text());
+    }
+    cbGys->setCurrentIndex(0);
+    cbPlu->setCurrentIndex(0);
+}
+
+int TfrmJhdcx::rowCount() const { return model_->rowCount(); }
+
+void TfrmJhdcx::bbtnOkClick()
+{
+    const bool oneSupplier = cbGys->currentIndex() > 0;
+    const bool oneGoods = cbPlu->currentIndex() > 0;
+    QString sql = QStringLiteral("select jhdxh, (select khmc from dm_khxx where id=j.gysbh) as gys, "
+                                 "(select plumc from qy_blmx where pluid=j.pluid) as plumc, jhprice, jhsl, jsr, jhrq, bz "
+                                 "from qy_jhd j where jhrq>=:qsrq and jhrq<=:zzrq");
+    QVariantMap params{{QStringLiteral("qsrq"), dtpQsrq->date()}, {QStringLiteral("zzrq"), dtpZzrq->date()}};
+    if (oneSupplier) {
+        sql += QStringLiteral(" and gysbh=:gysbh");
+        params.insert(QStringLiteral("gysbh"), cbGys->currentData().toInt());
+    }
+    if (oneGoods) {
+        sql += QStringLiteral(" and pluid=:pluid");
+        params.insert(QStringLiteral("pluid"), cbPlu->currentData().toInt());
+    }
+    sql += QStringLiteral(" order by jhdxh");
+    try {
+        model_->setQuery(Db::exec(sql, params));
+    } catch (const DbError& e) {
+        model_->clear();
+        Dialogs::error(this, e.text());
+        return;
+    }
+    while (model_->canFetchMore())
+        model_->fetchMore();
+    const QStringList headers{QStringLiteral("单据编号"), QStringLiteral("供应商"), QStringLiteral("单品名称"),
+                              QStringLiteral("进货价格"), QStringLiteral("进货数量"), QStringLiteral("经手人"),
+                              QStringLiteral("进货日期"), QStringLiteral("备注")};
+    for (int i = 0; i < headers.size() && i < model_->columnCount(); ++i)
+        model_->setHeaderData(i, Qt::Horizontal, headers[i]);
+}
