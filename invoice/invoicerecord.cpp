@@ -217,19 +217,6 @@ std::optional<DeviceInvoiceRecord> DeviceInvoiceRecord::parse(const QByteArray& 
     return r;
 }
 
-QString invoiceNoText(qint64 number)
-{
-    return QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
-}
-
-QString groupedTaxCode(const QString& digits20)
-{
-    QStringList groups;
-    for (int i = 0; i < digits20.size(); i += 4)
-        groups << digits20.mid(i, 4);
-    return groups.join(QLatin1Char(' '));
-}
-
 QString kindCaption(int kind)
 {
     switch (kind) {

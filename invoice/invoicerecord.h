@@ -89,9 +89,5 @@ struct DeviceInvoiceRecord {
     static std::optional<DeviceInvoiceRecord> parse(const QByteArray& bytes);
 };
 
-// "%-.8d": at least eight digits.
-QString invoiceNoText(qint64 number);
-// The tax-control code in five groups of four digits.
-QString groupedTaxCode(const QString& digits20);
 // Device kind as stored in fp_zb.fpbz and its caption.
 QString kindCaption(int kind);

@@ -1,4 +1,5 @@
 #include "invoice/issueroad.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
@@ -171,7 +172,7 @@ void IssueRoad::readIssuedAmount()
 int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFields& fields, const InvoiceRecord& record)
 {
     // 1. The issued values.
-    dm_.InvoiceNo = invoiceNoText(result_.number);
+    dm_.InvoiceNo = Invoice::invoiceNoText(result_.number);
     const QString taxCode = result_.taxCode;
     const QString machineNo = result_.machineNo12();
     const QDate issueDate = result_.issued.date();
@@ -389,7 +390,7 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
             else if (mode == 3 && disagree)
                 f.text = total.toString2();
         } else if (isColumn(f, "skm")) {
-            f.text = groupedTaxCode(taxCode);
+            f.text = Invoice::groupedTaxCode(taxCode);
         }
     }
     return 0;

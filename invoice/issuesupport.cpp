@@ -1,4 +1,5 @@
 #include "invoice/issuesupport.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
@@ -101,5 +102,5 @@ void formatNumberField(QLineEdit* edit)
     bool ok = false;
     const qint64 n = t.toLongLong(&ok);
     if (ok)
-        edit->setText(invoiceNoText(n));
+        edit->setText(Invoice::invoiceNoText(n));
 }

@@ -1,6 +1,7 @@
 #include "invoice/issuewindows.h"
 
 #include "core/windowregistry.h"
+#include "invoice/issuezckp.h"
 #include "invoice/recoverywindow.h"
 #include "invoice/tfrmfpff.h"
 #include "invoice/tfrmfpkj.h"
@@ -10,6 +11,7 @@ namespace Invoice {
 
 void registerIssueWindows()
 {
+    installIssueRoad();
     registerWindow(QStringLiteral("atTpkj"), [](QWidget* parent) {
         TfrmTpkp w(parent);
         w.exec();

@@ -1,4 +1,5 @@
 #include "invoice/recovery.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
@@ -202,7 +203,7 @@ QVariantMap InvoiceRecovery::registerRow(const DeviceInvoice& inv) const
         {QStringLiteral("kprq"), r.issued.date()},
         {QStringLiteral("skm"), isVoid ? QString() : r.taxCode},
         // The payer was known to the form only; a refund names the refunded number.
-        {QStringLiteral("fkhm"), r.kind == 2 ? invoiceNoText(r.refundedNo) : QString()},
+        {QStringLiteral("fkhm"), r.kind == 2 ? Invoice::invoiceNoText(r.refundedNo) : QString()},
         {QStringLiteral("kpje"), (isVoid ? Money() : r.amount()).toVariant()},
         {QStringLiteral("fkfsbh"), QString()},
         {QStringLiteral("kpr"), QString()},

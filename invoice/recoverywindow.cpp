@@ -1,4 +1,5 @@
 #include "invoice/recoverywindow.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
@@ -101,10 +102,10 @@ void RecoveryWindow::show_()
     auto addDevice = [&](const DeviceInvoice& inv, const QString& note) {
         const DeviceInvoiceRecord& r = inv.record;
         setRow(lvMissing, row++,
-               {inv.code, invoiceNoText(r.number), kindCaption(r.kind),
+               {inv.code, Invoice::invoiceNoText(r.number), kindCaption(r.kind),
                 r.issued.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                 r.kind == 2 ? (-r.amount()).toString2() : r.amount().toString2(), r.taxCode,
-                r.refundedNo ? invoiceNoText(r.refundedNo) : QString(), note});
+                r.refundedNo ? Invoice::invoiceNoText(r.refundedNo) : QString(), note});
     };
     for (const DeviceInvoice& inv : report_.missing)
         addDevice(inv, kUnknownText);
@@ -116,7 +117,7 @@ void RecoveryWindow::show_()
         const QString flag = s.fpbz == QLatin1String("1") ? QStringLiteral("正常票")
                            : s.fpbz == QLatin1String("2") ? QStringLiteral("退票")
                                                           : QStringLiteral("废票");
-        setRow(lvUnknown, row++, {s.code, invoiceNoText(s.number), flag, s.amount.toString2()});
+        setRow(lvUnknown, row++, {s.code, Invoice::invoiceNoText(s.number), flag, s.amount.toString2()});
     }
     if (!report_.ok)
         lblSummary->setText(QStringLiteral("核对未完成:") + report_.error);

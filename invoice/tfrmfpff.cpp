@@ -1,4 +1,5 @@
 #include "invoice/tfrmfpff.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
@@ -147,8 +148,8 @@ void TfrmFpff::tlbbRefreshClick()
         QList<QStandardItem*> row{
             new QStandardItem(QString::number(++xh)),
             new QStandardItem(q.value(QStringLiteral("fpdm")).toString()),
-            new QStandardItem(invoiceNoText(q.value(QStringLiteral("qshm")).toLongLong())),
-            new QStandardItem(invoiceNoText(q.value(QStringLiteral("zzhm")).toLongLong())),
+            new QStandardItem(Invoice::invoiceNoText(q.value(QStringLiteral("qshm")).toLongLong())),
+            new QStandardItem(Invoice::invoiceNoText(q.value(QStringLiteral("zzhm")).toLongLong())),
             new QStandardItem(lgrq.isValid() ? lgrq.toString(QStringLiteral("yyyy-MM-dd")) : QString()),
             new QStandardItem(q.value(QStringLiteral("hmd")).toString()),
             new QStandardItem(q.value(QStringLiteral("czy")).toString())};
@@ -220,8 +221,8 @@ void TfrmFpff::tlbbFfClick()
     const quint32 first = le32(r, 12), last = le32(r, 16);
     if (!logged) {
         edtFpdm->setText(code);
-        edtQshShow->setText(invoiceNoText(first));
-        edtZzhShow->setText(invoiceNoText(last));
+        edtQshShow->setText(Invoice::invoiceNoText(first));
+        edtZzhShow->setText(Invoice::invoiceNoText(last));
     } else {
         Invoice::logDistributedRoll(dm().TaxpayerId, code, first, last, dm().OperatorName);
     }

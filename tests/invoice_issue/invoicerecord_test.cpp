@@ -1,5 +1,6 @@
 // The device records of the issue road, built and read without a device.
 #include "core/helpers/gbk.h"
+#include "invoice/invoicemodel.h"
 #include "invoice/invoicerecord.h"
 
 #include <QByteArray>
@@ -174,7 +175,7 @@ TEST(InvoiceRecord, ResultAndStreamRecordsReadAsTheDeviceWritesThem)
     EXPECT_EQ(r.taxpayerId, QStringLiteral("110101000000001"));
     EXPECT_EQ(r.taxCode, QStringLiteral("00000000120000003456"));
     EXPECT_EQ(r.issued, QDateTime(QDate(2026, 12, 13), QTime(9, 30, 5)));
-    EXPECT_EQ(groupedTaxCode(r.taxCode), QStringLiteral("0000 0000 1200 0000 3456"));
+    EXPECT_EQ(Invoice::groupedTaxCode(r.taxCode), QStringLiteral("0000 0000 1200 0000 3456"));
 
     QByteArray stream(32, '\0');
     const quint32 packed = (26u << 20) | (12u << 16) | (13u << 11) | (9u << 6) | 30u;

@@ -22,7 +22,7 @@ void IssueFixture::SetUp()
     if (HasFatalFailure())
         return;
     emu::Provision p = TestSupport::testProvision();
-    p.rolls = {emu::Roll{kCode.toStdString(), 1, 100}, emu::Roll{kCode.toStdString(), 101, 200}};
+    p.rolls = rolls();
     ASSERT_EQ(TestSupport::createDevice(deviceStatePath(), p), "");
 
     dm_->OperatorId = QStringLiteral("01");

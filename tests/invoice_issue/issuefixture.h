@@ -4,6 +4,7 @@
 // and the fields of the delivered entry layout "00000".
 #include "invoice/invoicerecord.h"
 #include "invoice/issueroad.h"
+#include "device/emulator/emulator.h"
 #include "tests/support/mainfixture.h"
 
 #include <QMap>
@@ -13,6 +14,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Rolls on the user card at the start.
+    virtual std::vector<emu::Roll> rolls() const
+    {
+        return {emu::Roll{kCode.toStdString(), 1, 100}, emu::Roll{kCode.toStdString(), 101, 200}};
+    }
     // Whether SetUp dispenses the first roll and reads its code and number.
     virtual bool dispenseAtStart() const { return true; }
     // Dispenses the next roll from the user card to the tax-control card.

@@ -1,5 +1,6 @@
 // The issue road against the emulated device and the delivered database.
 #include "tests/invoice_issue/issuefixture.h"
+#include "invoice/invoicemodel.h"
 #include "tests/support/device.h"
 
 #include "core/datamodule.h"
@@ -121,7 +122,7 @@ TEST_F(IssueRoadTest, StoresWhatTheDeviceReturnedWithRowsInPlace)
     EXPECT_EQ(lines, (QStringList{QStringLiteral("1|咨询费|2|5.00"), QStringLiteral("2|||"),
                                   QStringLiteral("3|服务费|1.5|3.00"), QStringLiteral("4|||")}));
     // The printout shows the code in groups and the issued values.
-    EXPECT_EQ(fieldText(f, QStringLiteral("税控码")), groupedTaxCode(skm));
+    EXPECT_EQ(fieldText(f, QStringLiteral("税控码")), Invoice::groupedTaxCode(skm));
     EXPECT_EQ(fieldText(f, QStringLiteral("机打号码")), offered);
     EXPECT_EQ(fieldText(f, QStringLiteral("机器编号")), dm_->MachineNo.mid(4, 12));
 }
@@ -319,11 +320,11 @@ TEST_F(IssueRoadTest, RealTimeUploadGoesToTheSenderAfterTheStoreOrSaysItWasNotMa
 TEST_F(IssueRoadTest, ARefundFromTheRoadClosesTheWindowWithItsMessage)
 {
     const quint32 original = issueSimple();
-    dm_->RefundedInvoiceNo = invoiceNoText(original);
+    dm_->RefundedInvoiceNo = Invoice::invoiceNoText(original);
     dialogs_->service().buttonAnswers = {DialogButton::Yes};
     FakeWindow w;
     w.mode = 5;
-    w.fields = form({{QStringLiteral("付款单位"), invoiceNoText(original)},
+    w.fields = form({{QStringLiteral("付款单位"), Invoice::invoiceNoText(original)},
                      {QStringLiteral("项目1"), QStringLiteral("项目1")},
                      {QStringLiteral("数量1"), QStringLiteral("1")},
                      {QStringLiteral("金额1"), QStringLiteral("10.00")},

@@ -1,6 +1,7 @@
 // Recovery of invoices the database lost: a process killed between the device's issue and the
 // commit, voids and refunds that were never stored, and rows the device does not know.
 #include "tests/invoice_issue/issuefixture.h"
+#include "invoice/invoicemodel.h"
 #include "tests/support/device.h"
 
 #include "core/db/database.h"
@@ -80,9 +81,9 @@ TEST_F(RecoveryTest, VoidsAndRefundsTheDatabaseNeverSawComeBackWithTheDevicesDat
     {
         IssueRoad road(*dm_, run);
         ASSERT_EQ(road.SetSky(), 0);
-        dm_->RefundedInvoiceNo = invoiceNoText(sold);
+        dm_->RefundedInvoiceNo = Invoice::invoiceNoText(sold);
         InvoiceRecord rec;
-        rec.payer = invoiceNoText(sold);
+        rec.payer = Invoice::invoiceNoText(sold);
         rec.lines.append(InvoiceLine{QStringLiteral("项目1"), QStringLiteral("1"), 1, 0, 1000, 1});
         QByteArray bytes;
         QString error;
@@ -109,7 +110,7 @@ TEST_F(RecoveryTest, VoidsAndRefundsTheDatabaseNeverSawComeBackWithTheDevicesDat
     EXPECT_EQ(r.value(0).toString(), QStringLiteral("2"));
     EXPECT_EQ(Money::fromVariant(r.value(1)).toString2(), QStringLiteral("10.00"));
     EXPECT_EQ(r.value(2).toLongLong(), sold);
-    EXPECT_EQ(r.value(3).toString(), invoiceNoText(sold));
+    EXPECT_EQ(r.value(3).toString(), Invoice::invoiceNoText(sold));
     EXPECT_EQ(r.value(4).toString().size(), 20);
     EXPECT_EQ(r.value(5).toString(), dm_->MachineNo.mid(4, 12));
     ASSERT_TRUE(r.next());

@@ -1,5 +1,6 @@
 // Refund start, blank void and distribution windows, driven through their controls.
 #include "tests/invoice_issue/issuefixture.h"
+#include "invoice/invoicemodel.h"
 
 #include "core/db/database.h"
 #include "core/windowregistry.h"
@@ -113,7 +114,7 @@ TEST_F(WindowsTest, RefundStartChoosesTheModeFromDeviceAndRegister)
         EXPECT_EQ(opened[0].mode, c.mode);
         EXPECT_EQ(opened[0].deviceOnly, c.deviceOnly);
         EXPECT_EQ(opened[0].code, kCode);
-        EXPECT_EQ(opened[0].number, invoiceNoText(c.number));
+        EXPECT_EQ(opened[0].number, Invoice::invoiceNoText(c.number));
         if (!c.amount.isEmpty()) {
             EXPECT_EQ(opened[0].amount, c.amount);
         }
@@ -129,7 +130,7 @@ TEST_F(WindowsTest, BlankVoidStoresOneVoidRowAndAWholeRollUntilNo)
         TfrmFpkj w;
         ASSERT_TRUE(w.FormCreate());
         const QString number = w.edtFphm->text();
-        EXPECT_EQ(number, invoiceNoText(1));
+        EXPECT_EQ(number, Invoice::invoiceNoText(1));
         EXPECT_EQ(w.UpdateZffp(), 0);
         EXPECT_EQ(dialogs_->service().texts(),
                   (QStringList{QStringLiteral("发票号码为:00000001\r\n确认作废吗?"), QStringLiteral("发票作废成功!")}));
