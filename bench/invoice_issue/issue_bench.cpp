@@ -1,10 +1,13 @@
 // Invoices per second through the issue road (record, operator, issue, 1124 read-back, store in
-// one transaction) with the synchronous runner against the emulator, without and with a PDF
-// printout; and the recovery scan over a roll of 1,000 issued invoices.
+// one transaction) with the synchronous runner against the emulator, without and with the
+// printout to PDF through the print module's renderer; and the recovery scan over a roll of
+// 1,000 issued invoices of which the register lost every other one.
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
+#include "core/localconfig.h"
+#include "core/logging.h"
 #include "device/commands.h"
 #include "device/deviceports.h"
 #include "device/devicenotifier.h"
@@ -13,12 +16,16 @@
 #include "invoice/issuesupport.h"
 #include "invoice/numbering.h"
 #include "invoice/recovery.h"
+#include "print/invoiceprinter.h"
+#include "print/layoutfile.h"
+#include "print/templatebuilder.h"
 #include "tests/support/device.h"
 #include "tests/support/testroot.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPrinter>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +40,9 @@ struct Bench {
     TDataModule1* dm = nullptr;
     std::unique_ptr<ScopedScriptedDialogs> dialogs;
     DeviceRunner run = [](CBaseData& c) { return runCommandSync(&c); };
+    std::unique_ptr<QWidget> panel;
+    TemplateEvents events;
+    TemplateControls controls;
 
     bool start(quint32 rollSize)
     {
@@ -51,6 +61,10 @@ struct Bench {
         dm->KindCode = QStringLiteral("00000");
         dm->TemplateName = QStringLiteral("北京市国家税务局通用机打发票");
         dm->TaxpayerId = TestSupport::kTestTaxpayerId;
+        LocalConfig::setValue(QStringLiteral("print/pdf"), root->path(QStringLiteral("bench.pdf")));
+        panel = std::make_unique<QWidget>();
+        controls = buildTemplateControls(readEntryLayout(LayoutPaths::entry(QStringLiteral("00000.xml"))), panel.get(),
+                                         &events, TemplateBuildContext{});
         CConnectMachineData c;
         CDispenseInvoiceData d;
         return run(c) == 0 && run(d) == 0 && Invoice::InvoiceNumbering(*dm, run).LoadDefaultInvoiceCode() == 0;
@@ -98,13 +112,18 @@ struct Bench {
         if (road.SaveInvoice(3, tables, f, rec) != 0)
             return false;
         if (pdf) {
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(root->path(QStringLiteral("bench.pdf")));
-            QPainter painter(&printer);
-            int y = 200;
-            for (const Invoice::FormField& x : f)
-                painter.drawText(200, y += 200, x.name + QLatin1Char(' ') + x.text);
+            // The print module's renderer over the controls of the entry layout.
+            for (TemplateControl* c : controls.controls)
+                for (const Invoice::FormField& x : f)
+                    if (x.name == c->props.Name) {
+                        if (auto* e = qobject_cast<QLineEdit*>(c->widget()))
+                            e->setText(x.text);
+                        else if (auto* b = qobject_cast<QComboBox*>(c->widget()))
+                            b->setEditText(x.text);
+                    }
+            if (InvoicePrinter::PrintInvoice(panel.get(), controls.controls, PrintContext{dm->KindCode, false})
+                != PrintResult::Printed)
+                return false;
         }
         return true;
     }
@@ -157,6 +176,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir logs;
+    Log::configure(logs.path());
     installDeviceNotifier();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

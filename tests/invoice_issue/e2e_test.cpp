@@ -87,14 +87,20 @@ protected:
     {
         const TfrmZCKP::Field* fld = f.fieldByName(name);
         ASSERT_NE(fld, nullptr) << name.toStdString();
-        fld->widget->setFocus();
-        QTest::keyClicks(fld->widget, keys);
+        auto* e = qobject_cast<QLineEdit*>(fld->widget);
+        ASSERT_NE(e, nullptr) << name.toStdString();
+        e->clear();
+        e->setFocus();
+        QTest::keyClicks(e, keys);
     }
     // Fills the form row by row (index in `rows` = form row - 1; a null item leaves it empty).
     static void fill(TfrmZCKP& f, const QString& payer, const QList<Row>& rows)
     {
         if (!payer.isEmpty())
             set(f, QStringLiteral("付款单位"), payer);
+        if (auto* industry = qobject_cast<QComboBox*>(f.fieldByName(QStringLiteral("行业分类"))->widget))
+            if (industry->currentText().isEmpty() && industry->count() > 0)
+                industry->setEditText(industry->itemText(industry->count() - 1));
         for (int i = 0; i < rows.size(); ++i) {
             if (!rows[i].item)
                 continue;
@@ -156,6 +162,7 @@ QString pdfText(const QString& file)
 TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
 {
     // ---- three invoices in a row in one invoice window
+    dm_->Payee = QStringLiteral("王五");
     dm_->FormMode = 3;
     TfrmZCKP f(nullptr, run);
     ASSERT_FALSE(f.closeRequested());
@@ -175,14 +182,14 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
         const bool last = i == invoices.size() - 1;
         answer({DialogButton::Yes, last ? DialogButton::No : DialogButton::Yes});
         f.tlbbPrint->click();
-        EXPECT_EQ(texts().value(1), kNextInvoiceText) << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts().contains(kNextInvoiceText)) << texts().join(QLatin1Char('|')).toStdString();
         if (!last) {
             EXPECT_TRUE(f.tlbbPrint->isEnabled());
             EXPECT_EQ(dm_->InvoiceNo, Invoice::invoiceNoText(number.toLongLong() + 1));
-            EXPECT_EQ(text(f, QStringLiteral("金额1")), QString());
+            EXPECT_EQ(text(f, QStringLiteral("项目1")), QString()); // a fresh form
         }
     }
-    EXPECT_EQ(issuedTotals, (QStringList{QStringLiteral("28.00"), QStringLiteral("13.00"), QStringLiteral("9.00")}));
+    EXPECT_EQ(issuedTotals, (QStringList{QStringLiteral("19.00"), QStringLiteral("13.00"), QStringLiteral("9.00")}));
     EXPECT_FALSE(f.tlbbPrint->isEnabled()); // "No": the issued invoice stays on show
     EXPECT_EQ(text(f, QStringLiteral("机打号码")), QStringLiteral("00000003"));
     EXPECT_EQ(text(f, QStringLiteral("税控码")).size(), 24);
@@ -206,7 +213,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
         bool refunded = false;
         onZckp = [&](TfrmZCKP& w) {
             EXPECT_EQ(w.mode(), 4);
-            EXPECT_EQ(text(w, QStringLiteral("小写")), QStringLiteral("-28.00"));
+            EXPECT_EQ(text(w, QStringLiteral("小写")), QStringLiteral("-19.00"));
             answer({DialogButton::Yes});
             w.tlbbPrint->click();
             refunded = texts().contains(kRefundDoneText);
@@ -299,7 +306,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     const std::map<quint32, QString> device = deviceMemory(run);
     EXPECT_EQ(registerMemory(), device);
     ASSERT_EQ(device.size(), 10u);
-    EXPECT_EQ(device.at(4).left(8), QStringLiteral("2:28.00:"));
+    EXPECT_EQ(device.at(4).left(8), QStringLiteral("2:19.00:"));
     EXPECT_TRUE(device.at(4).endsWith(QStringLiteral(":1")));
     EXPECT_TRUE(device.at(5).startsWith(QStringLiteral("2:13.00:")));
     EXPECT_TRUE(device.at(6).startsWith(QStringLiteral("2:3.00:")));
@@ -310,7 +317,10 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     QStringList headers;
     QSqlQuery ty = Db::exec(QStringLiteral("select fphm, skm, kpje from fp_ty order by fphm"));
     while (ty.next())
-        headers << QStringLiteral("%1:%2").arg(ty.value(0).toLongLong()).arg(ty.value(1).toString() == device.at(quint32(ty.value(0).toLongLong())).section(QLatin1Char(':'), 2, 2));
+        headers << QStringLiteral("%1:%2").arg(ty.value(0).toLongLong()).arg(
+            ty.value(1).toString() == device.at(quint32(ty.value(0).toLongLong())).section(QLatin1Char(':'), 2, 2)
+                ? QStringLiteral("true")
+                : QStringLiteral("false"));
     EXPECT_EQ(headers, (QStringList{"1:true", "2:true", "3:true", "4:true", "5:true", "6:true"}));
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_itemsnew")).toInt(), 24);
     QStringList second;

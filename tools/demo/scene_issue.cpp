@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <memory>
@@ -57,9 +58,11 @@ void whenInvoiceWindowIsUp(const std::function<void(TfrmZCKP&)>& step)
 
 void typeInto(TfrmZCKP& w, const QString& name, const QString& keys)
 {
-    if (const TfrmZCKP::Field* f = w.fieldByName(name)) {
-        f->widget->setFocus();
-        QTest::keyClicks(f->widget, keys);
+    const TfrmZCKP::Field* f = w.fieldByName(name);
+    if (auto* e = f ? qobject_cast<QLineEdit*>(f->widget) : nullptr) {
+        e->clear();
+        e->setFocus();
+        QTest::keyClicks(e, keys);
     }
 }
 
@@ -128,6 +131,7 @@ void issueOneInvoice(DemoContext& ctx, QWidget* mainWindow)
 {
     whenInvoiceWindowIsUp([&ctx](TfrmZCKP& w) {
         setText(w, QStringLiteral("付款单位"), QStringLiteral("北岸商贸有限公司"));
+        setText(w, QStringLiteral("行业分类"), QStringLiteral("商业"));
         setText(w, QStringLiteral("项目1"), QStringLiteral("咨询服务费"));
         typeInto(w, QStringLiteral("数量1"), QStringLiteral("2"));
         typeInto(w, QStringLiteral("单价1"), QStringLiteral("150"));
