@@ -3,6 +3,8 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/localconfig.h"
 #include "core/windowregistry.h"
+#include "invoice/recoverywindow.h"
+#include "invoice/tfrmfpff.h"
 #include "invoice/tfrmfpkj.h"
 #include "invoice/tfrmtpkp.h"
 #include "invoice/tfrmzckp.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -26,24 +29,16 @@
 
 namespace {
 
-// Runs `step` on the modal window of `actionName` once it is up.
-void withModal(DemoContext& ctx, QWidget* mainWindow, const QString& actionName,
-               const std::function<void(QWidget*)>& step)
-{
-    if (!ctx.openAction(actionName, mainWindow, step))
-        DemoContext::say(actionName + QStringLiteral(": no window registered"));
-}
-
-// Calls `step` once the active modal window is a TfrmZCKP (the runner windows of its start come
-// first).
-void whenInvoiceWindowIsUp(const std::function<void(TfrmZCKP&)>& step)
+// Calls `step` once the active modal window is a T (runner windows may come first).
+template <typename T>
+void whenUp(const std::function<void(T&)>& step)
 {
     auto* poll = new QTimer;
     poll->setInterval(200);
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
     QObject::connect(poll, &QTimer::timeout, [poll, step, since] {
-        auto* w = qobject_cast<TfrmZCKP*>(QApplication::activeModalWidget());
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
         if (!w && since->elapsed() < 30000)
             return;
         poll->stop();
@@ -51,9 +46,21 @@ void whenInvoiceWindowIsUp(const std::function<void(TfrmZCKP&)>& step)
         if (w)
             step(*w);
         else
-            DemoContext::say(QStringLiteral("the invoice window did not open"));
+            DemoContext::say(QStringLiteral("the window did not open"));
     });
     poll->start();
+}
+
+// Opens the action's window and runs `step` on it once it is up.
+template <typename T>
+void openAndRun(QWidget* mainWindow, const QString& actionName, const std::function<void(T&)>& step)
+{
+    if (!isWindowRegistered(actionName)) {
+        DemoContext::say(actionName + QStringLiteral(": no window registered"));
+        return;
+    }
+    whenUp<T>(step);
+    openRegisteredWindow(actionName, mainWindow);
 }
 
 void typeInto(TfrmZCKP& w, const QString& name, const QString& keys)
@@ -129,9 +136,12 @@ void savePrintedPage(DemoContext& ctx)
 
 void issueOneInvoice(DemoContext& ctx, QWidget* mainWindow)
 {
-    whenInvoiceWindowIsUp([&ctx](TfrmZCKP& w) {
+    whenUp<TfrmZCKP>([&ctx](TfrmZCKP& w) {
         setText(w, QStringLiteral("付款单位"), QStringLiteral("北岸商贸有限公司"));
-        setText(w, QStringLiteral("行业分类"), QStringLiteral("商业"));
+        setText(w, QStringLiteral("收款人"), QStringLiteral("王五"));
+        if (const TfrmZCKP::Field* f = w.fieldByName(QStringLiteral("行业分类")))
+            if (auto* box = qobject_cast<QComboBox*>(f->widget))
+                box->setCurrentIndex(box->findText(QStringLiteral("商业")));
         setText(w, QStringLiteral("项目1"), QStringLiteral("咨询服务费"));
         typeInto(w, QStringLiteral("数量1"), QStringLiteral("2"));
         typeInto(w, QStringLiteral("单价1"), QStringLiteral("150"));
@@ -167,7 +177,7 @@ void refundFromList(DemoContext& ctx, QWidget* mainWindow)
     if (row < 0)
         return;
     list->selectRow(row);
-    whenInvoiceWindowIsUp([&ctx](TfrmZCKP& w) {
+    whenUp<TfrmZCKP>([&ctx](TfrmZCKP& w) {
         ctx.save(&w, QStringLiteral("24-refund-window.png"));
         w.tlbbPrint->click(); // paper prompt answered Yes, "开具红字发票成功,请妥善保管!"
     });
@@ -192,33 +202,29 @@ void sceneIssue(DemoContext& ctx, QWidget* mainWindow)
         LocalConfig::setValue(QStringLiteral("print/pdf"), pdf);
     }
 
-    withModal(ctx, mainWindow, QStringLiteral("atFpff"), [&ctx](QWidget* modal) {
-        ctx.save(modal, QStringLiteral("30-distribution.png"));
-        modal->close();
+    openAndRun<TfrmFpff>(mainWindow, QStringLiteral("atFpff"), [&ctx](TfrmFpff& w) {
+        ctx.save(&w, QStringLiteral("30-distribution.png"));
+        w.close();
     });
 
-    withModal(ctx, mainWindow, QStringLiteral("atFpch"), [&ctx](QWidget* modal) {
-        auto* w = qobject_cast<TfrmFpkj*>(modal);
-        ctx.save(modal, QStringLiteral("31-blank-void.png"));
-        if (w)
-            w->bbtnOk->click(); // one number, confirmed: void and "发票作废成功!"
-        if (modal->isVisible())
-            modal->close();
+    openAndRun<TfrmFpkj>(mainWindow, QStringLiteral("atFpch"), [&ctx](TfrmFpkj& w) {
+        ctx.save(&w, QStringLiteral("31-blank-void.png"));
+        w.bbtnOk->click(); // one number, confirmed: void and "发票作废成功!"
+        if (w.isVisible())
+            w.close();
     });
 
-    withModal(ctx, mainWindow, QStringLiteral("atTpkj"), [&ctx](QWidget* modal) {
-        if (auto* w = qobject_cast<TfrmTpkp*>(modal)) {
-            w->edtFpdm->setText(QStringLiteral("000000012345"));
-            w->edtFphm->setText(QStringLiteral("00000001"));
-            w->edtConfirm->setText(QStringLiteral("00000001"));
-        }
-        ctx.save(modal, QStringLiteral("32-refund-start.png"));
-        modal->close();
+    openAndRun<TfrmTpkp>(mainWindow, QStringLiteral("atTpkj"), [&ctx](TfrmTpkp& w) {
+        w.edtFpdm->setText(QStringLiteral("000000012345"));
+        w.edtFphm->setText(QStringLiteral("00000001"));
+        w.edtConfirm->setText(QStringLiteral("00000001"));
+        ctx.save(&w, QStringLiteral("32-refund-start.png"));
+        w.close();
     });
 
-    withModal(ctx, mainWindow, QStringLiteral("atFpsjhd"), [&ctx](QWidget* modal) {
-        ctx.save(modal, QStringLiteral("33-register-check.png"));
-        modal->close();
+    openAndRun<RecoveryWindow>(mainWindow, QStringLiteral("atFpsjhd"), [&ctx](RecoveryWindow& w) {
+        ctx.save(&w, QStringLiteral("33-register-check.png"));
+        w.close();
     });
 
     if (QPushButton* refresh = mainWindow->findChild<QPushButton*>(QStringLiteral("bbtnRefresh")))
