@@ -466,6 +466,10 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         return;
     }
     if (road.SaveInvoice(mode, tables, fields, record) != 0) {
+        // The device has moved on: the next press issues the next number, so the prompt and the
+        // labels show that one.
+        if (Invoice::InvoiceNumbering(dm, run, parent).LoadDefaultFphm() == 0)
+            w.refreshNumberLabels();
         giveUp();
         return;
     }

@@ -197,10 +197,18 @@ TEST_F(IssueRoadTest, ARefusedStoreSaysSoRollsBackAndTheRecoveryFindsTheInvoice)
                           {QStringLiteral("金额1"), QStringLiteral("12.50")},
                           {QStringLiteral("小写"), QStringLiteral("12.50")}});
     const quint32 lost = dm_->InvoiceNo.toUInt();
-    EXPECT_EQ(issue(&f), 1);
-    ASSERT_EQ(dialogs_->service().shown.size(), 1);
-    EXPECT_TRUE(dialogs_->service().lastText().startsWith(kSaveFailedText)) << dialogs_->service().lastText().toStdString();
-    EXPECT_TRUE(dialogs_->service().lastText().contains(QStringLiteral("disk is full")));
+    FakeWindow w;
+    w.fields = f;
+    dialogs_->service().buttonAnswers = {DialogButton::Yes};
+    runIssueRoad(w, *dm_, run);
+    const QStringList texts = dialogs_->service().texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[1].startsWith(kSaveFailedText)) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("disk is full")));
+    EXPECT_EQ(w.prints, 0);
+    EXPECT_TRUE(w.enabled);
+    // The next press names the number the device will issue next.
+    EXPECT_EQ(dm_->InvoiceNo, Invoice::invoiceNoText(lost + 1));
     // Nothing of the lost invoice is left half-stored.
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_ty")).toInt(), 1);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_itemsnew")).toInt(), 4);
