@@ -136,7 +136,6 @@ QList<FieldFill> LoadInvoice(const FormFields& fields, const InvoiceTables& t, c
         FieldFill fill;
         fill.index = i;
         QVariant v;
-        bool has = false;
         switch (f.kind) {
         case FieldKind::Edit: {
             if (mode == ModeRefundStored &&

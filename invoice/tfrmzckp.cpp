@@ -10,17 +10,23 @@
 #include "core/windowregistry.h"
 #include "invoice/lookups.h"
 #include "masterdata/customers.h"
+#include "print/invoiceprinter.h"
+#include "print/layoutfile.h"
+#include "print/tfrmprintpreview.h"
+#include "print/tfrmprintsetup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QRect>
 #include <QScrollArea>
 #include <QStringListModel>
 #include <QTextEdit>
@@ -28,12 +34,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QPointer>
-#include <QPrinter>
-#include <QRect>
-
-#include "print/invoiceprinter.h"
-#include "print/layoutfile.h"
 
 using namespace Invoice;
 
@@ -52,15 +52,6 @@ TDataModule1& dm() { return *DataModule1; }
 
 const QColor kBlue(Qt::blue);
 const QColor kRed(Qt::red);
-// A letter A to Z (either case) was typed last: the pinyin look-ups run on it.
-bool endsWithLetter(const QString& t)
-{
-    if (t.isEmpty())
-        return false;
-    const QChar c = t.back();
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
 const QString kNoIssueTip = QStringLiteral("开票功能尚未接通，暂不能开具发票");
 } // namespace
 
@@ -1097,13 +1088,14 @@ void TfrmZCKP::tlbbPrintClick()
 
 void TfrmZCKP::tlbbSetupClick()
 {
-    if (!openRegisteredWindow(QStringLiteral("atDysz"), this))
-        Dialogs::info(this, QStringLiteral("打印设置窗口尚不可用"));
+    TfrmPrintSetup setup(this);
+    setup.exec();
 }
 
 void TfrmZCKP::tlbbPreviewClick()
 {
-    Dialogs::info(this, QStringLiteral("打印预览尚不可用"));
+    TfrmPrintPreview preview(dm().KindCode, controls_.controls, this);
+    preview.exec();
 }
 
 // ---------------------------------------------------------------- printing

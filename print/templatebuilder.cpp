@@ -158,15 +158,6 @@ TemplateControls buildTemplateControls(const EntryLayout& layout, QWidget* pnlIm
             out.edits.append(e);
             out.controls.append(e);
 
-            if (!ev)
-                continue;
-            auto onChange = [e](void (TemplateEvents::*h)(TMyEdit*), TemplateEvents* target) {
-                QObject::connect(e, &QLineEdit::textChanged, e, [e, h, target] { (target->*h)(e); });
-            };
-            auto onExit = [e](void (TemplateEvents::*h)(TMyEdit*), TemplateEvents* target) {
-                QObject::connect(e, &TMyEdit::exited, e, [e, h, target] { (target->*h)(e); });
-            };
-            bool dotExit = false;
             if (it.Name == kSum) {
                 e->setEnabled(true);
                 setTextColor(e, Qt::blue);
@@ -179,34 +170,43 @@ TemplateControls buildTemplateControls(const EntryLayout& layout, QWidget* pnlIm
                 e->props.Alignment = QStringLiteral("RIGHT");
                 e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 e->setText(QStringLiteral(".00"));
-                onChange(&TemplateEvents::MyEditXXChange, ev);
             }
-            if (quantity)
-                onChange(&TemplateEvents::MyEditNumChange, ev);
-            if (it.Name.contains(QStringLiteral("单价")))
-                onChange(&TemplateEvents::MyEditPriceChange, ev);
-            if (it.Name.contains(QStringLiteral("金额"))) {
-                onChange(&TemplateEvents::MyEditSumChange, ev);
-                dotExit = true;
-            }
-            if (feeKind && it.Name.contains(QStringLiteral("费用")))
-                onChange(&TemplateEvents::MyEditFYSumChange, ev);
-            if (feeKind && it.Name == QStringLiteral("杂费合计")) {
+            const bool fee = feeKind && it.Name.contains(QStringLiteral("费用"));
+            const bool feeSum = feeKind && it.Name == QStringLiteral("杂费合计");
+            if (feeSum)
                 e->hide();
-                onChange(&TemplateEvents::MyEditFYChange, ev);
-            }
+            if (!ev)
+                continue;
+            // handlers
+            auto onChange = [e, ev](void (TemplateEvents::*h)(TMyEdit*)) {
+                QObject::connect(e, &QLineEdit::textChanged, e, [e, h, ev] { (ev->*h)(e); });
+            };
+            auto onExit = [e, ev](void (TemplateEvents::*h)(TMyEdit*)) {
+                QObject::connect(e, &TMyEdit::exited, e, [e, h, ev] { (ev->*h)(e); });
+            };
+            if (it.Name == kTotal)
+                onChange(&TemplateEvents::MyEditXXChange);
+            if (quantity)
+                onChange(&TemplateEvents::MyEditNumChange);
+            if (it.Name.contains(QStringLiteral("单价")))
+                onChange(&TemplateEvents::MyEditPriceChange);
+            if (it.Name.contains(QStringLiteral("金额")))
+                onChange(&TemplateEvents::MyEditSumChange);
+            if (fee)
+                onChange(&TemplateEvents::MyEditFYSumChange);
+            if (feeSum)
+                onChange(&TemplateEvents::MyEditFYChange);
             if (datePart(it, QStringLiteral("年"), QStringLiteral("yy")))
-                onExit(&TemplateEvents::MyEditDateYearExit, ev);
+                onExit(&TemplateEvents::MyEditDateYearExit);
             if (datePart(it, QStringLiteral("月"), QStringLiteral("mm")))
-                onExit(&TemplateEvents::MyEditDateMonthExit, ev);
+                onExit(&TemplateEvents::MyEditDateMonthExit);
             if (datePart(it, QStringLiteral("日"), QStringLiteral("dd")))
-                onExit(&TemplateEvents::MyEditDateDayExit, ev);
+                onExit(&TemplateEvents::MyEditDateDayExit);
             QObject::connect(e, &TMyEdit::keyPressed, e,
                              [ev](TMyEdit* edit, QKeyEvent* k, bool* drop) { ev->MyEditKeyPress(edit, k, drop); });
-            if (it.DotMax > 0 && !quantity)
-                dotExit = true;
-            if (dotExit)
-                onExit(&TemplateEvents::MyDotEditExit, ev);
+            // amounts, and every other decimal field but quantities, are reformatted on leaving
+            if (it.Name.contains(QStringLiteral("金额")) || (it.DotMax > 0 && !quantity))
+                onExit(&TemplateEvents::MyDotEditExit);
         } else if (it.element == LayoutKind::ComboBox) {
             auto* c = new TMyComboBox(pnlImage);
             copyProps(c->props, it);

@@ -1,6 +1,8 @@
 #include "core/dialogs/dialogservice.h"
 
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -84,6 +86,34 @@ bool WidgetDialogService::printerSetup(QWidget* parent, QPrinter* printer)
 {
     QPrintDialog dialog(printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool WidgetDialogService::chooseFont(QWidget* parent, QFont* font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, *font, parent);
+    if (ok)
+        *font = chosen;
+    return ok;
+}
+
+bool ScriptedDialogService::chooseFont(QWidget*, QFont* font)
+{
+    DialogRecord r;
+    r.kind = QStringLiteral("font");
+    r.answer = DialogButton::Cancel;
+    if (!fontAnswers.isEmpty()) {
+        const QStringList parts = fontAnswers.takeFirst().split(QLatin1Char(','));
+        QFont f(parts.value(0));
+        f.setPointSize(parts.value(1).toInt());
+        f.setBold(parts.contains(QStringLiteral("bold")));
+        f.setItalic(parts.contains(QStringLiteral("italic")));
+        *font = f;
+        r.text = parts.join(QLatin1Char(','));
+        r.answer = DialogButton::Ok;
+    }
+    shown.append(r);
+    return r.answer == DialogButton::Ok;
 }
 
 DialogButton ScriptedDialogService::message(QWidget*, const QString& title, const QString& text,

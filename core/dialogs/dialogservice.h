@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class QFont;
 class QWidget;
 class QPrinter;
 
@@ -35,6 +36,8 @@ public:
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) = 0;
     // true when the user confirmed the printer set-up.
     virtual bool printerSetup(QWidget* parent, QPrinter* printer) = 0;
+    // Font dialog starting at *font; true (and *font changed) when the user confirmed.
+    virtual bool chooseFont(QWidget* parent, QFont* font) = 0;
 
     static DialogService& instance();
     // Takes ownership; returns the previous service.
@@ -52,16 +55,19 @@ public:
                          const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
     bool printerSetup(QWidget* parent, QPrinter* printer) override;
+    bool chooseFont(QWidget* parent, QFont* font) override;
 };
 
 // Records every dialog; answers from a queue of scripted answers, falling back
-// to the first button (messages), empty strings (files) and true (printer).
+// to the first button (messages), empty strings (files), true (printer) and cancel (font; a
+// scripted font answer is a font name, size and style "family,points[,bold][,italic]").
 class ScriptedDialogService : public DialogService {
 public:
     QList<DialogRecord> shown;
     QList<DialogButton> buttonAnswers;
     QList<QString> fileAnswers;
     QList<bool> printerAnswers;
+    QList<QString> fontAnswers;
 
     DialogButton message(QWidget* parent, const QString& title, const QString& text, DialogIcon icon,
                          const QList<DialogButton>& buttons) override;
@@ -71,6 +77,7 @@ public:
                          const QString& filter) override;
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
     bool printerSetup(QWidget* parent, QPrinter* printer) override;
+    bool chooseFont(QWidget* parent, QFont* font) override;
 
     QStringList texts() const;
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -423,4 +424,167 @@ TEST_F(InvoiceWindow, MainListReprintChecks)
             ++expectedOpens;
         EXPECT_EQ(opened, expectedOpens) << c.fpbz;
     }
+}
+
+TEST_F(InvoiceWindow, PreviewShowsTheValuesAsEntered)
+{
+    auto f = open();
+    type(edit(*f, "数量1"), "3");
+    edit(*f, "单价1")->selectAll(); // as tabbing into the field does
+    type(edit(*f, "单价1"), "2.50");
+    combo(*f, "付款单位")->setEditText(QStringLiteral("张三公司"));
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("打印预览"));
+        for (QLabel* l : modal->findChildren<QLabel*>())
+            shown << l->text();
+        modal->close();
+    });
+    f->show();
+    child<QToolButton>(f.get(), "tlbbPreview")->click();
+    EXPECT_TRUE(shown.contains("7.50"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("张三公司")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("柒元伍角整")));
+    EXPECT_FALSE(shown.contains(".00")); // untouched amount fields are not shown
+}
+
+TEST_F(InvoiceWindow, FeeDigitBoxesAndDateGroupsOfAFeeForm)
+{
+    QFile layout(root() + "/Template/kpfile/70143.xml");
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Template Name=\"70143\" Items1=\"1\" Scaling=\"1.0\">\n";
+    const auto item = [](const QString& name, const QString& field, const QString& mask, int dot, int x) {
+        return QStringLiteral("  <Edit x0=\"%1\" y0=\"10\" x1=\"%2\" y1=\"30\" Name=\"%3\" FontSize=\"9\" Mask=\"%4\" "
+                              "ReadOnly=\"FALSE\" Table=\"fp_fy\" Field=\"%5\" LimitText=\"12\" DotMax=\"%6\"/>\n")
+            .arg(x).arg(x + 50).arg(name, mask, field).arg(dot);
+    };
+    xml += item(QStringLiteral("费用1"), "fy1", "MONEY", 2, 0) + item(QStringLiteral("费用2"), "fy2", "MONEY", 2, 60) +
+           item(QStringLiteral("杂费合计"), "zfhj", "MONEY", 2, 120);
+    int x = 180;
+    for (const QString& box : {QStringLiteral("千位"), QStringLiteral("百位"), QStringLiteral("拾位"),
+                               QStringLiteral("元位"), QStringLiteral("角位"), QStringLiteral("分位")})
+        xml += item(box, "", "TEXT", 0, x += 60);
+    xml += item(QStringLiteral("年1"), "yy1", "NUMBER", 0, 600) + item(QStringLiteral("月1"), "mm1", "NUMBER", 0, 660) +
+           item(QStringLiteral("日1"), "dd1", "NUMBER", 0, 720);
+    xml += "</Template>\n";
+    layout.write(xml.toUtf8());
+    layout.close();
+    dm_->TemplateFile = "70143.xml";
+    auto f = open();
+    ASSERT_EQ(f->pictureName(), "70143");
+
+    edit(*f, "费用1")->setText("1234.5");
+    edit(*f, "费用2")->setText("0.06");
+    EXPECT_EQ(text(*f, "杂费合计"), "1234.56");
+    const QStringList boxes = {"千位", "百位", "拾位", "元位", "角位", "分位"};
+    QStringList digits;
+    for (const QString& b : boxes)
+        digits << text(*f, b);
+    EXPECT_EQ(digits, (QStringList{"壹", "贰", "叁", "肆", "伍", "陆"}));
+    edit(*f, "费用1")->setText("-20");
+    EXPECT_EQ(text(*f, "杂费合计"), "-19.94");
+    EXPECT_EQ(text(*f, "千位"), QStringLiteral("(退)"));
+    EXPECT_EQ(text(*f, "拾位"), QStringLiteral("壹"));
+    EXPECT_EQ(color(*f, "拾位"), QColor(Qt::red));
+
+    // A date group typed as 2007-2-30: leaving the day box says so, and the issue checks stop
+    // at the group until it is corrected.
+    edit(*f, "年1")->setText("2007");
+    edit(*f, "月1")->setText("2");
+    edit(*f, "日1")->setText("30");
+    f->MyEditDateDayExit(static_cast<TMyEdit*>(edit(*f, "日1")));
+    EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("日期格式非法!"));
+    EXPECT_FALSE(Invoice::dateCheckPassed());
+    EXPECT_FALSE(f->ValidData());
+    EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("请检查日期格式!"));
+    edit(*f, "日1")->setText("28");
+    f->MyEditDateYearExit(static_cast<TMyEdit*>(edit(*f, "年1")));
+    EXPECT_TRUE(Invoice::dateCheckPassed());
+    edit(*f, "日1")->clear();
+    Invoice::dateCheckPassed() = false;
+    f->MyEditDateMonthExit(static_cast<TMyEdit*>(edit(*f, "月1")));
+    EXPECT_TRUE(Invoice::dateCheckPassed());
+}
+
+TEST_F(InvoiceWindow, GoodsLookUpWhenInventoryIsOn)
+{
+    Db::exec("insert into qy_blwh(blh,blmc,price) values(1,:n,'3')", {{"n", QStringLiteral("五金")}});
+    Db::exec("insert into qy_blmx(pluid,plumc,pyjm,price,kc,blh) values(1,:n,'LS','0.5','10',1)",
+             {{"n", QStringLiteral("螺丝")}});
+    Db::exec("insert into qy_blmx(pluid,plumc,pyjm,price,kc,blh) values(2,:n,'LM','2','0',1)",
+             {{"n", QStringLiteral("螺母")}});
+    dm_->InventoryEnabled = 1;
+    auto f = open();
+    QComboBox* item = combo(*f, "项目1");
+    QStringList items;
+    for (int i = 0; i < item->count(); ++i)
+        items << item->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("螺丝"), QStringLiteral("五金")})); // goods in stock, then categories
+
+    type(item->lineEdit(), "l");
+    QApplication::processEvents();
+    EXPECT_EQ(item->count(), 2); // both goods whose initials begin with L
+
+    struct Case { const char* name; const char* price; const char* qty; const char* message; };
+    const Case cases[] = {
+        {"螺丝", "0.50", "1", ""},
+        {"五金", "3.00", "1", ""},
+        {"没有的货", ".00", "", "输入的名称不在库中!"},
+    };
+    for (const Case& c : cases) {
+        auto g = open();
+        dialogs_->service().clear();
+        QComboBox* box = combo(*g, "项目1");
+        box->setEditText(QString::fromUtf8(c.name));
+        g->MyComboBoxXmmcExit(static_cast<TMyComboBox*>(box));
+        EXPECT_EQ(text(*g, "单价1"), c.price) << c.name;
+        EXPECT_EQ(text(*g, "数量1"), c.qty) << c.name;
+        EXPECT_EQ(dialogs_->service().lastText(), QString::fromUtf8(c.message)) << c.name;
+        if (*c.message)
+            EXPECT_EQ(box->currentText(), "");
+    }
+}
+
+TEST_F(InvoiceWindow, KeyedRefundShowsTheRefundedNumberAndEnterMovesOn)
+{
+    dm_->FormMode = 5;
+    dm_->RefundedInvoiceNo = "00000777";
+    auto f = open();
+    EXPECT_TRUE(f->windowTitle().endsWith(QStringLiteral("[退票]")));
+    EXPECT_EQ(text(*f, "付款单位"), "00000777");
+    EXPECT_FALSE(combo(*f, "付款单位")->isEnabled());
+    EXPECT_TRUE(f->findChild<QLabel*>(QStringLiteral("原发票号"))->isVisibleTo(f.get()));
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("原发票号"))->text(), "00000777");
+    EXPECT_TRUE(edit(*f, "数量1")->isEnabled());
+
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    edit(*f, "数量1")->setFocus();
+    QTest::keyClick(edit(*f, "数量1"), Qt::Key_Return);
+    EXPECT_TRUE(edit(*f, "单价1")->hasFocus());
+}
+
+TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
+{
+    int calls = 0;
+    TfrmZCKP::setIssueRoad([&](TfrmZCKP& w) {
+        ++calls;
+        EXPECT_EQ(w.mode(), 3);
+        EXPECT_EQ(w.rowCount(), 4);
+    });
+    {
+        auto f = open();
+        QToolButton* print = child<QToolButton>(f.get(), "tlbbPrint");
+        EXPECT_TRUE(print->isEnabled());
+        print->click();
+        EXPECT_EQ(calls, 1);
+    }
+    dm_->FormMode = 6;
+    dm_->InvoiceCode = kRollCode;
+    dm_->InvoiceNo = "00001001";
+    auto reshow = open();
+    EXPECT_FALSE(child<QToolButton>(reshow.get(), "tlbbPrint")->isEnabled());
+    TfrmZCKP::setIssueRoad({});
 }

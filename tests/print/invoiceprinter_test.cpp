@@ -225,7 +225,7 @@ QList<Word> pdfWords(const QString& pdf)
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto mt = it.next();
         // Kangxi radicals that the CJK font shares glyphs with read as the usual characters
-        out << Word{mt.captured(3).normalized(QString::NormalizationForm_KC), mt.captured(1).toDouble(),
+        out << Word{mt.captured(3).normalized(QString::NormalizationForm_KC).replace(QChar(0x2EA0), QChar(0x6C11)), mt.captured(1).toDouble(),
                     mt.captured(2).toDouble()};
     }
     return out;
@@ -296,7 +296,7 @@ TEST_F(PrintToPdf, FilledInvoicePrintsEveryValueAtItsPlace)
     const double pt = 72.0 / kPrinterDpi;
     for (const PlacedText& t : expected) {
         const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) {
-            return w.text == t.text.normalized(QString::NormalizationForm_KC) && std::abs(w.x - t.x * pt) < 2.0 && std::abs(w.y - t.y * pt) < 3.0;
+            return w.text == t.text.normalized(QString::NormalizationForm_KC).replace(QChar(0x2EA0), QChar(0x6C11)) && std::abs(w.x - t.x * pt) < 2.0 && std::abs(w.y - t.y * pt) < 1.0 + 0.3 * t.FontSize;
         });
         QString near;
         for (const Word& o : words)

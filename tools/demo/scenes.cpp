@@ -6,6 +6,7 @@ const std::vector<DemoScene>& demoScenes()
     static const std::vector<DemoScene> scenes = {
         {"foundation", &sceneFoundation},
         {"issue", &sceneIssue},
+        {"invoice", &sceneInvoice},
     };
     return scenes;
 }

@@ -41,3 +41,6 @@ const std::vector<DemoScene>& demoScenes();
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
 // The issue road: blank void, refund start, distribution, register check.
 void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
+
+// 正常开票: payer by pinyin initials and two item rows.
+void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
