@@ -261,6 +261,9 @@ void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts)
 {
     for (const PlacedText& t : texts) {
         QFont f(t.FontFace);
+        // Windows faces such as "宋体" are missing here: Latin text falls back to DejaVu Sans,
+        // Chinese to the simplified Chinese face
+        f.setFamilies({t.FontFace, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
         f.setPointSize(std::max(1, t.FontSize));
         painter.setFont(f);
         const QFontMetrics fm(f, painter.device());

@@ -1,7 +1,6 @@
 #include "print/registerwindows.h"
 
 #include "core/windowregistry.h"
-#include "core/datamodule.h"
 #include "print/tfrmdkmb.h"
 #include "print/tfrmprintsetup.h"
 
@@ -14,9 +13,9 @@ void registerWindows()
         window.FormCreate();
         window.exec();
     });
+    // Print setup; the invoice window opens it through the same name, its PrintSetupFromInvoice
+    // then selects the kind in hand.
     registerWindow(QStringLiteral("atDysz"), [](QWidget* parent) {
-        if (DataModule1)
-            DataModule1->PrintSetupFromInvoice = false; // opened from the main window
         TfrmPrintSetup window(parent);
         window.FormCreate();
         window.exec();

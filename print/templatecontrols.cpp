@@ -57,7 +57,9 @@ TMyComboBox::TMyComboBox(QWidget* parent) : QComboBox(parent)
 
 bool TMyComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched == lineEdit()) {
+    // Keys reach the box (its line edit takes them from there); a key sent to the line edit
+    // itself is seen there.
+    if (event->type() == QEvent::KeyPress && (watched == this || watched == lineEdit())) {
         bool drop = false;
         emit keyPressed(this, static_cast<QKeyEvent*>(event), &drop);
         if (drop)

@@ -51,6 +51,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
         auto* s = new QSpinBox(this);
         s->setObjectName(QString::fromLatin1(name));
         s->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        s->setMaximumWidth(120);
         return s;
     };
     SpinEditLeft = spin("SpinEditLeft");
@@ -88,7 +89,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    resize(920, 520);
+    resize(1080, 580);
 
     connect(dbgFPZL, &QTableWidget::cellClicked, this, &TfrmPrintSetup::dbgFPZLCellClick);
     connect(btnPrintSave, &QPushButton::clicked, this, &TfrmPrintSetup::btnPrintSaveClick);
@@ -162,11 +163,13 @@ void TfrmPrintSetup::dbgFPZLCellClick(int row, int)
         noLayout();
         return;
     }
-    noLayout(); // stays so when the layout cannot be read
-    layout_ = readPrintLayout(LayoutPaths::print(code)); // a bad file reaches the general error report
-    enableButtons(true);
-    SpinEditLeft->setValue(layout_->LEFT);
-    SpinEditTop->setValue(layout_->TOP);
+    noLayout(); // stays so when the layout cannot be read; the general error report says why
+    runReportingErrors(this, [&] {
+        layout_ = readPrintLayout(LayoutPaths::print(code));
+        enableButtons(true);
+        SpinEditLeft->setValue(layout_->LEFT);
+        SpinEditTop->setValue(layout_->TOP);
+    });
 }
 
 void TfrmPrintSetup::btnPrintSaveClick()

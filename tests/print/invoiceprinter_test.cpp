@@ -274,6 +274,11 @@ TEST_F(PrintToPdf, FilledInvoicePrintsEveryValueAtItsPlace)
     LayoutDocument doc(LayoutPaths::print(QStringLiteral("00000")));
     doc.root().setAttribute(QStringLiteral("LEFT"), 3);
     doc.root().setAttribute(QStringLiteral("TOP"), -2);
+    // bold and italic belong to the editor's display only
+    for (QDomElement e : doc.items()) {
+        e.setAttribute(QStringLiteral("FontWeight"), 700);
+        e.setAttribute(QStringLiteral("Italic"), QStringLiteral("TRUE"));
+    }
     doc.save();
 
     ASSERT_EQ(InvoicePrinter::PrintInvoice(&window, controls.controls, {QStringLiteral("00000"), false}), PrintResult::Printed);
@@ -313,6 +318,12 @@ TEST_F(PrintToPdf, FilledInvoicePrintsEveryValueAtItsPlace)
         EXPECT_GE(t.y * pt, box->y0 * 0.75 - 2 * mm - 1.0) << t.Name.toStdString();
         EXPECT_LE(t.y * pt, box->y1 * 0.75 - 2 * mm) << t.Name.toStdString();
     }
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    fonts.waitForFinished(30000);
+    const QString fontList = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_FALSE(fontList.contains(QStringLiteral("Bold"), Qt::CaseInsensitive)) << fontList.toStdString();
+    EXPECT_FALSE(fontList.contains(QStringLiteral("Italic"), Qt::CaseInsensitive)) << fontList.toStdString();
     // the page is the paper of the layout: 190 x 127 mm
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -360,4 +371,62 @@ TEST(PrintOutputTest, PdfOutputCountsAsAPrinterAndAFolderGetsOneFilePerJob)
     EXPECT_NE(a.outputFileName(), b.outputFileName());
     EXPECT_EQ(a.outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(PrintOutput::lastPdfFile(), b.outputFileName());
+}
+
+TEST_F(PrintToPdf, EveryDeliveredKindPrintsEveryFilledFieldInsideThePaper)
+{
+    for (const QString& kind : {QStringLiteral("00000"), QStringLiteral("00001"), QStringLiteral("00002")}) {
+        QWidget form;
+        form.resize(760, 520);
+        TemplateBuildContext refund;
+        refund.FormMode = 4;
+        const TemplateControls c = buildTemplateControls(readEntryLayout(LayoutPaths::entry(kind + QStringLiteral(".xml"))),
+                                                         &form, nullptr, refund);
+        int n = 0;
+        for (TemplateControl* t : c.controls) {
+            const QString v = QStringLiteral("V%1").arg(++n);
+            if (auto* e = dynamic_cast<TMyEdit*>(t))
+                e->setText(t->props.Name == QStringLiteral("开票日期") ? QStringLiteral("2024-03-05") : v);
+            else if (auto* cb = dynamic_cast<TMyComboBox*>(t))
+                cb->setEditText(v);
+            else if (auto* l = dynamic_cast<TMyLabel*>(t); l && l->props.Name == QStringLiteral("原发票号"))
+                l->setText(QStringLiteral("00001234"));
+        }
+        QFile::remove(pdf);
+        ASSERT_EQ(InvoicePrinter::PrintInvoice(&form, c.controls, {kind, false}), PrintResult::Printed) << kind.toStdString();
+        const PrintLayout layout = readPrintLayout(LayoutPaths::print(kind));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setResolution(kPrinterDpi);
+        const QList<PlacedText> expected = placeInvoiceTexts(layout, c.controls, {kind, false}, printMetricsFor(&form, printer));
+        // every print item of the kind prints something once filled (the refunded number included)
+        EXPECT_EQ(expected.size(), layout.items.size()) << kind.toStdString();
+        const QList<Word> words = pdfWords(pdf);
+        const double pt = 72.0 / kPrinterDpi;
+        for (const PlacedText& t : expected) {
+            const bool found = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+                return w.text == t.text.normalized(QString::NormalizationForm_KC) && std::abs(w.x - t.x * pt) < 2.0 &&
+                       std::abs(w.y - t.y * pt) < 1.0 + 0.3 * t.FontSize;
+            });
+            QString near;
+            for (const Word& w : words)
+                if (std::abs(w.y - t.y * pt) < 10.0 && std::abs(w.x - t.x * pt) < 40.0)
+                    near += QStringLiteral(" [%1 %2,%3]").arg(w.text).arg(w.x).arg(w.y);
+            EXPECT_TRUE(found) << kind.toStdString() << " " << t.Name.toStdString() << " " << t.text.toStdString() << " at "
+                               << t.x * pt << "," << t.y * pt << ":" << near.toStdString();
+        }
+    }
+}
+
+TEST(PrintOutputTest, PaperSizeIsTheLayoutsInTenthsOfAMillimetreFedByHand)
+{
+    for (const QSize paper : {QSize(1900, 1270), QSize(2410, 930)}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        SetPaperSize(printer, paper.width(), paper.height());
+        const QSizeF mm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+        EXPECT_NEAR(mm.width(), paper.width() / 10.0, 0.05);
+        EXPECT_NEAR(mm.height(), paper.height() / 10.0, 0.05);
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        EXPECT_EQ(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF());
+    }
 }

@@ -105,8 +105,9 @@ TEST_F(PrintWindows, SetupSelectsTheInvoiceKindAndShowsItsOffsets)
         w.FormCreate();
         EXPECT_EQ(w.dbgFPZL->rowCount(), 3);
         EXPECT_EQ(w.currentCode(), fromInvoice ? QStringLiteral("00001") : QStringLiteral("00000"));
-        EXPECT_EQ(w.SpinEditLeft->value(), fromInvoice ? 4 : 0);
-        EXPECT_EQ(w.SpinEditTop->value(), fromInvoice ? -3 : 0);
+        const PrintLayout first = readPrintLayout(LayoutPaths::print(QStringLiteral("00000")));
+        EXPECT_EQ(w.SpinEditLeft->value(), fromInvoice ? 4 : first.LEFT);
+        EXPECT_EQ(w.SpinEditTop->value(), fromInvoice ? -3 : first.TOP);
         EXPECT_TRUE(w.btnPrintAdvanced->isEnabled());
         EXPECT_FALSE(w.imgInvoice->pixmap().isNull());
     }
@@ -116,8 +117,19 @@ TEST_F(PrintWindows, SetupWithoutPictureOrLayoutCannotSaveTestOrEdit)
 {
     ASSERT_TRUE(QFile::remove(LayoutPaths::picture(QStringLiteral("00002"))));
     ASSERT_TRUE(QFile::remove(LayoutPaths::print(QStringLiteral("00001"))));
+    QFile broken(LayoutPaths::print(QStringLiteral("00000")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("<Template Name=\"00000\" Scaling=\"1.0\" LEFT=\"1\" PaperX=\"1900\" PaperY=\"1270\"/>");
+    broken.close();
     TfrmPrintSetup w;
     w.FormCreate();
+    ASSERT_EQ(dialogs->shown.size(), 1) << "the layout without TOP is reported";
+    EXPECT_EQ(dialogs->shown[0].icon, DialogIcon::Error);
+    EXPECT_TRUE(dialogs->lastText().contains(QStringLiteral("TOP")));
+    EXPECT_FALSE(w.btnPrintSave->isEnabled());
+    ASSERT_TRUE(QFile::copy(LayoutPaths::defaults(QStringLiteral("00000")), LayoutPaths::print(QStringLiteral("00000"))) ||
+                (QFile::remove(LayoutPaths::print(QStringLiteral("00000"))) &&
+                 QFile::copy(LayoutPaths::defaults(QStringLiteral("00000")), LayoutPaths::print(QStringLiteral("00000")))));
     for (int row = 0; row < w.dbgFPZL->rowCount(); ++row) {
         w.dbgFPZLCellClick(row, 0);
         const bool usable = w.currentCode() == QStringLiteral("00000");

@@ -222,8 +222,9 @@ TEST_F(Builder, KeysReachTheHandlersFirst)
     EXPECT_EQ(rec.calls.count(QStringLiteral("KeyPress:单价1")), 2);
     auto* payer = panel.findChild<TMyComboBox*>(QStringLiteral("付款单位"));
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QCoreApplication::sendEvent(payer->lineEdit(), &a);
-    EXPECT_TRUE(rec.calls.contains(QStringLiteral("FkhmKeyDown:付款单位")));
+    QCoreApplication::sendEvent(payer, &a);
+    EXPECT_EQ(rec.calls.count(QStringLiteral("FkhmKeyDown:付款单位")), 1);
+    EXPECT_EQ(payer->currentText(), QStringLiteral("a")) << "a key not dropped reaches the text";
 }
 
 TEST_F(Builder, LabelRulesDependOnTheMode)

@@ -7,6 +7,7 @@ const std::vector<DemoScene>& demoScenes()
         {"foundation", &sceneFoundation},
         {"issue", &sceneIssue},
         {"invoice", &sceneInvoice},
+        {"print", &scenePrint},
     };
     return scenes;
 }

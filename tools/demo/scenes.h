@@ -44,3 +44,5 @@ void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
 
 // 正常开票: payer by pinyin initials and two item rows.
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
+// Print setup, the template editor, a filled form and its printout.
+void scenePrint(DemoContext& ctx, QWidget* mainWindow);
