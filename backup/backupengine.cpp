@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,7 +19,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -385,10 +390,406 @@ QString restoreFailure(const QString& table, qint64 line, const QString& why)
     return text + QStringLiteral("：") + why;
 }
 
+// ---------------------------------------------------------------- SQLite fast path
+// On SQLite both directions work on the program's own connection handle with
+// one prepared statement per table and byte-level conversions: the same files
+// and the same stored values as the general path, without a QVariant or
+// QString per field. Anything the byte-level checks are not sure of goes
+// through parseField, so values and messages stay the same.
+
+sqlite3* programSqlite()
+{
+    if (Db::engine() != DbEngine::SQLite || !Db::isOpen())
+        return nullptr;
+    const QVariant v = Db::connection().driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+QString sqliteError(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+void appendEscaped(std::string& out, const char* p, int n)
+{
+    const char* end = p + n;
+    const char* run = p;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c != '\\' && c != '\t' && c != '\n' && c != '\r')
+            continue;
+        out.append(run, size_t(p - run));
+        out += '\\';
+        out += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : 'r';
+        run = p + 1;
+    }
+    out.append(run, size_t(end - run));
+}
+
+// One table into its text file; same bytes as formatValue gives.
+void writeTableSqlite(sqlite3* db, const QString& table, QSaveFile& out)
+{
+    Statement s;
+    const QByteArray sql = (QStringLiteral("select * from ") + Dialect::quoteIdentifier(table)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr) != SQLITE_OK)
+        throw BackupError(BackupError::Kind::Database,
+                          QStringLiteral("读取数据表 %1 失败: %2").arg(table, sqliteError(db)));
+    const int n = sqlite3_column_count(s.st);
+    std::string buffer;
+    buffer.reserve(1 << 20);
+    char number[64];
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(s.st, i)) {
+            case SQLITE_NULL:
+                buffer += "\\N";
+                break;
+            case SQLITE_INTEGER: {
+                const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_int64(s.st, i));
+                buffer.append(number, r.ptr);
+                break;
+            }
+            case SQLITE_FLOAT: {
+                // Shortest text that reads back as the same double, never exponent form.
+                const auto r = std::to_chars(number, number + sizeof number, sqlite3_column_double(s.st, i),
+                                             std::chars_format::fixed);
+                if (r.ec == std::errc())
+                    buffer.append(number, r.ptr);
+                else
+                    buffer += QString::number(sqlite3_column_double(s.st, i), 'f',
+                                              QLocale::FloatingPointShortest).toStdString();
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(s.st, i));
+                const int size = sqlite3_column_bytes(s.st, i);
+                static const char digits[] = "0123456789abcdef";
+                for (int k = 0; k < size; ++k) {
+                    buffer += digits[p[k] >> 4];
+                    buffer += digits[p[k] & 15];
+                }
+                break;
+            }
+            default: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s.st, i));
+                appendEscaped(buffer, p, sqlite3_column_bytes(s.st, i));
+                break;
+            }
+            }
+            buffer += '\t';
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20) - 4096) {
+            out.write(buffer.data(), qint64(buffer.size()));
+            buffer.clear();
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw BackupError(BackupError::Kind::Database,
+                          QStringLiteral("读取数据表 %1 失败: %2").arg(table, sqliteError(db)));
+    out.write(buffer.data(), qint64(buffer.size()));
+}
+
+bool validUtf8(const char* p, size_t n)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned min;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) { extra = 1; min = 0x80; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { extra = 2; min = 0x800; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { extra = 3; min = 0x10000; cp = c & 0x07; }
+        else return false;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + size_t(k) >= n || (s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (s[i + k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+// Reverses escape() on bytes; false on a bad escape sequence.
+bool unescapeBytes(const char* p, size_t n, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != '\\') {
+            out += p[i];
+            continue;
+        }
+        if (++i >= n)
+            return false;
+        switch (p[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool asciiDigits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
+bool fastDate(std::string_view s)
+{
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
+        return false;
+    if (!asciiDigits(s.substr(0, 4)) || !asciiDigits(s.substr(5, 2)) || !asciiDigits(s.substr(8, 2)))
+        return false;
+    const int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+    return QDate::isValid(y, (s[5] - '0') * 10 + (s[6] - '0'), (s[8] - '0') * 10 + (s[9] - '0'));
+}
+
+// "HH:mm:ss" with an optional ".fff" (the form this program writes).
+bool fastTime(std::string_view s)
+{
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':')
+        return false;
+    if (!asciiDigits(s.substr(0, 2)) || !asciiDigits(s.substr(3, 2)) || !asciiDigits(s.substr(6, 2)))
+        return false;
+    if (s.size() > 8 && (s[8] != '.' || s.size() > 18 || !asciiDigits(s.substr(9))))
+        return false;
+    return (s[0] - '0') * 10 + (s[1] - '0') < 24 && (s[3] - '0') * 10 + (s[4] - '0') < 60
+        && (s[6] - '0') * 10 + (s[7] - '0') < 60;
+}
+
+bool fastDateTime(std::string_view s)
+{
+    if (s.size() <= 10)
+        return fastDate(s);
+    return (s[10] == ' ' || s[10] == 'T') && fastDate(s.substr(0, 10)) && fastTime(s.substr(11));
+}
+
+// Plain decimal number: [+-]digits[.digits]; no exponent (those go the general way).
+bool fastNumber(std::string_view s, bool* integer)
+{
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+    *integer = i == s.size() && digits > 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) { ++i; ++digits; }
+    }
+    return i == s.size() && digits > 0;
+}
+
+std::string_view trimmedAscii(std::string_view s)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+int bindVariant(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, index);
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Bool:
+        return sqlite3_bind_int64(st, index, v.toLongLong());
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, index, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        return sqlite3_bind_text(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Binds one field (its raw text from the file) to parameter index; error as parseField gives it.
+void bindField(sqlite3_stmt* st, int index, std::string_view raw, const Column& col, std::string& scratch,
+               QString* error)
+{
+    int rc = SQLITE_OK;
+    auto general = [&] {
+        const QVariant v = parseField(QString::fromUtf8(raw.data(), qsizetype(raw.size())), col, true, error);
+        if (error->isEmpty())
+            rc = bindVariant(st, index, v);
+    };
+    if (raw == "\\N") {
+        rc = sqlite3_bind_null(st, index);
+    } else if (raw.find('\\') != std::string_view::npos && !unescapeBytes(raw.data(), raw.size(), scratch)) {
+        general(); // reports the bad escape
+    } else {
+        const std::string_view text = raw.find('\\') != std::string_view::npos ? std::string_view(scratch) : raw;
+        const std::string_view s = col.kind == Kind::Text ? text : trimmedAscii(text);
+        bool integer = false;
+        if (col.kind == Kind::Text) {
+            rc = sqlite3_bind_text(st, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        } else if (s.empty()) {
+            rc = sqlite3_bind_null(st, index);
+        } else if (col.kind == Kind::Integer && fastNumber(s, &integer) && integer) {
+            long long v = 0;
+            const std::string_view digits = s.front() == '+' ? s.substr(1) : s;
+            const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+            if (r.ec == std::errc() && r.ptr == digits.data() + digits.size())
+                rc = sqlite3_bind_int64(st, index, v);
+            else
+                general();
+        } else if ((col.kind == Kind::Decimal || col.kind == Kind::Real) && fastNumber(s, &integer)) {
+            const std::string_view body = s.front() == '+' ? s.substr(1) : s;
+            long long iv = 0;
+            double dv = 0;
+            if (integer && std::from_chars(body.data(), body.data() + body.size(), iv).ec == std::errc())
+                rc = sqlite3_bind_int64(st, index, iv);
+            else if (const auto r = std::from_chars(body.data(), body.data() + body.size(), dv);
+                     r.ec == std::errc() && r.ptr == body.data() + body.size())
+                rc = sqlite3_bind_double(st, index, dv);
+            else
+                general();
+        } else if ((col.kind == Kind::Date && fastDate(s)) || (col.kind == Kind::DateTime && fastDateTime(s))
+                   || (col.kind == Kind::Date && fastDateTime(s))) {
+            rc = sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+        } else {
+            general();
+        }
+    }
+    if (error->isEmpty() && rc != SQLITE_OK)
+        *error = sqliteError(sqlite3_db_handle(st));
+}
+
+// loadTable on the program's SQLite connection.
+void loadTableSqlite(sqlite3* db, const QString& table, const QString& file, const std::vector<Column>& cols)
+{
+    const QString quoted = Dialect::quoteIdentifier(table);
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw BackupError(BackupError::Kind::Io, restoreFailure(table, 0, in.errorString()));
+
+    const QByteArray del = (QStringLiteral("delete from ") + quoted).toUtf8();
+    if (sqlite3_exec(db, del.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw BackupError(BackupError::Kind::Database, restoreFailure(table, 0, sqliteError(db)));
+
+    QStringList names, marks;
+    for (const Column& c : cols) {
+        names << Dialect::quoteIdentifier(c.name);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(quoted, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    Statement insert;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &insert.st, nullptr) != SQLITE_OK)
+        throw BackupError(BackupError::Kind::Database, restoreFailure(table, 0, sqliteError(db)));
+
+    const int ncols = int(cols.size());
+    std::vector<std::string_view> parts;
+    parts.reserve(size_t(ncols) + 1);
+    std::string scratch;
+    QByteArray chunk;
+    QByteArray carry;
+    qint64 lineNo = 0;
+
+    auto handleLine = [&](const char* p, size_t n) {
+        ++lineNo;
+        if (n > 0 && p[n - 1] == '\r')
+            --n;
+        if (!validUtf8(p, n))
+            throw BackupError(BackupError::Kind::BadData,
+                              restoreFailure(table, lineNo, QStringLiteral("不是 UTF-8 文本")));
+        parts.clear();
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] == '\t') {
+                parts.emplace_back(p + start, i - start);
+                start = i + 1;
+            }
+        parts.emplace_back(p + start, n - start);
+        if (int(parts.size()) - 1 != ncols || !parts.back().empty()) {
+            const bool endsWithTab = n > 0 && p[n - 1] == '\t';
+            throw BackupError(BackupError::Kind::BadData,
+                              restoreFailure(table, lineNo,
+                                             QStringLiteral("字段个数为 %1，数据表有 %2 个字段")
+                                                 .arg(endsWithTab ? parts.size() - 1 : parts.size())
+                                                 .arg(ncols)));
+        }
+        for (int i = 0; i < ncols; ++i) {
+            QString why;
+            bindField(insert.st, i + 1, parts[size_t(i)], cols[size_t(i)], scratch, &why);
+            if (!why.isEmpty())
+                throw BackupError(BackupError::Kind::BadData, restoreFailure(table, lineNo, why));
+        }
+        if (sqlite3_step(insert.st) != SQLITE_DONE) {
+            const QString why = sqliteError(db).trimmed();
+            sqlite3_reset(insert.st);
+            throw BackupError(BackupError::Kind::BadData, restoreFailure(table, lineNo, why));
+        }
+        sqlite3_reset(insert.st);
+    };
+
+    while (true) {
+        chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                throw BackupError(BackupError::Kind::Io, restoreFailure(table, lineNo, in.errorString()));
+            break;
+        }
+        const char* p = chunk.constData();
+        const char* end = p + chunk.size();
+        if (!carry.isEmpty()) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                carry.append(p, end - p);
+                continue;
+            }
+            carry.append(p, nl - p);
+            handleLine(carry.constData(), size_t(carry.size()));
+            carry.clear();
+            p = nl + 1;
+        }
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!nl) {
+                carry.append(p, end - p);
+                break;
+            }
+            handleLine(p, size_t(nl - p));
+            p = nl + 1;
+        }
+    }
+    if (!carry.isEmpty())
+        handleLine(carry.constData(), size_t(carry.size()));
+}
+
 // Deletes the rows of table and loads file into it; runs inside the caller's transaction.
 void loadTable(const QString& table, const QString& file)
 {
     const std::vector<Column> cols = columnsOf(table);
+    if (sqlite3* db = programSqlite()) {
+        loadTableSqlite(db, table, file, cols);
+        return;
+    }
     const bool sqlite = Db::engine() == DbEngine::SQLite;
     const QString quoted = Dialect::quoteIdentifier(table);
 
@@ -594,6 +995,18 @@ void backupText(const QString& folder, const BackupProgress& progress)
     int done = 0;
     for (const QString& table : tables) {
         const QString path = tableFile(folder, table);
+        if (sqlite3* db = programSqlite()) {
+            QSaveFile out(path);
+            if (!out.open(QIODevice::WriteOnly))
+                throw BackupError(BackupError::Kind::Io,
+                                  QStringLiteral("不能写入文件 %1: %2").arg(path, out.errorString()));
+            writeTableSqlite(db, table, out);
+            if (!out.commit())
+                throw BackupError(BackupError::Kind::Io,
+                                  QStringLiteral("不能写入文件 %1: %2").arg(path, out.errorString()));
+            report(progress, ++done, tables.size());
+            continue;
+        }
         QSqlQuery q(Db::connection());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -5,12 +5,11 @@
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
+// The backup window "数据备份": database copy or text files per table.
 class TfrmSjbf : public QDialog {
     Q_OBJECT
 public:

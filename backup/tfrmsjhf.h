@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QString>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -11,6 +10,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
+// The restore window "数据恢复": from a dated backup folder.
 class TfrmSjhf : public QDialog {
     Q_OBJECT
 public:

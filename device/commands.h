@@ -112,6 +112,10 @@ public:
     qint32 ResultCode = 0; // 0 success, -1 failure
     QString ErrorText;
     QString ReplyText;
+    // Taken from the shared state on the UI thread before the worker starts,
+    // so that the worker reads nothing shared.
+    int Port = 0;
+    int SerialTimeout = 30; // seconds
 
 protected:
     explicit CBaseData(CommandId id);

@@ -106,22 +106,9 @@ static_assert(sizeof(kErrors) / sizeof(kErrors[0]) == 86, "device error table");
 
 // ---- device calls, one per row ------------------------------------------------------------
 
-int comPort() { return DataModule1 ? DataModule1->ComPort.load() : 0; }
-
-int wConnect(CConnectMachineData&, int t)
-{
-    const int rc = ConnectTaxEquipment(comPort(), 0, t);
-    if (DataModule1)
-        DataModule1->DeviceOnline = (rc == 0);
-    return rc;
-}
-int wDisconnect(CDisConnectMachineData&, int)
-{
-    const int rc = DisconnectTaxEquipment();
-    if (rc == 0 && DataModule1)
-        DataModule1->DeviceOnline = false;
-    return rc;
-}
+// The device state refresh sets DeviceOnline from the outcome, on the UI thread.
+int wConnect(CConnectMachineData& c, int t) { return ConnectTaxEquipment(c.Port, 0, t); }
+int wDisconnect(CDisConnectMachineData&, int) { return DisconnectTaxEquipment(); }
 int wFactory(CTaxEquipmentInfoUpData& c, int t) { return GetTaxEquipmentInfo(c.FactoryInfo.data(), 0, t); }
 int wInit(CInitTaxEquipment&, int t) { return InitTaxEquipment(0, t); }
 int wUser(CUserInfoUpData& c, int t) { return GetUserInfo(c.UserInfo.data(), 0, t); }

@@ -153,6 +153,7 @@ void TfrmPackage::FormCreate()
     }
     Label1->setText(QString::fromUtf8(row->progress));
     Label1->adjustSize();
+    captureWorkerSettings(*CurrentCommand);
     worker_ = std::thread(runCommandWorker, std::cref(*row), &CurrentCommand, BoxSink(postBox));
 }
 
@@ -223,6 +224,7 @@ int runCommandSync(CBaseData* command)
 
     QAbstractEventDispatcher* dispatcher =
         QCoreApplication::instance() ? QAbstractEventDispatcher::instance(QThread::currentThread()) : nullptr;
+    captureWorkerSettings(*command);
     CommandDoneEvent.reset();
     std::thread worker([&] {
         runCommandWorker(*row, &CurrentCommand, collect);

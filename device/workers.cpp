@@ -11,12 +11,6 @@ namespace {
 
 std::atomic<NetworkWork> g_networkWork[kCommandCount];
 
-int serialTimeout()
-{
-    bool ok = false;
-    const int value = DataModule1 ? DataModule1->SerialTimeout.trimmed().toInt(&ok) : 0;
-    return ok && value > 0 ? value : 30;
-}
 
 struct PendingBox {
     bool show = false;
@@ -59,7 +53,7 @@ void failWith(const CommandRow& row, CBaseData& cmd, const QString& text, Pendin
 
 void runDevice(const CommandRow& row, CBaseData& cmd, PendingBox& box)
 {
-    const int timeout = row.timeout == kSerialTimeout ? serialTimeout() : row.timeout;
+    const int timeout = row.timeout == kSerialTimeout ? cmd.SerialTimeout : row.timeout;
     int rc;
     {
         ScopedStreamLayout layout(row.stream, row.recordSize);
@@ -105,6 +99,16 @@ void setNetworkWorker(CommandId id, NetworkWork work)
     const int i = static_cast<int>(id);
     if (i >= 0 && i < kCommandCount && commandRow(id).outcome == Outcome::Network)
         g_networkWork[i].store(work);
+}
+
+void captureWorkerSettings(CBaseData& cmd)
+{
+    if (!DataModule1)
+        return;
+    cmd.Port = DataModule1->ComPort.load();
+    bool ok = false;
+    const int value = DataModule1->SerialTimeout.trimmed().toInt(&ok);
+    cmd.SerialTimeout = ok && value > 0 ? value : 30;
 }
 
 void runCommandWorker(const CommandRow& row, CBaseData* const* current, const BoxSink& boxes)

@@ -12,6 +12,8 @@ using BoxSink = std::function<void(DialogIcon icon, const QString& text)>;
 // Runs `row` for the object read through *current: one library call (device rows) or the
 // registered exchange (network rows); records ResultCode / ErrorText as the row says; hands a
 // box to `boxes`; sets CommandDoneEvent exactly once, last. Never throws.
+// Copies the port and the serial time-out into the command; UI thread, before the worker starts.
+void captureWorkerSettings(CBaseData& cmd);
 void runCommandWorker(const CommandRow& row, CBaseData* const* current, const BoxSink& boxes);
 
 // The exchange of a network row: fills the object's outputs, ResultCode and ErrorText. The

@@ -77,6 +77,15 @@ std::optional<Category> find(int blh, const QSqlDatabase& db)
     return categoryFrom(q);
 }
 
+std::optional<Category> findByName(const QString& blmc, const QSqlDatabase& db)
+{
+    QSqlQuery q = run(db, QStringLiteral("select * from qy_blwh where blmc=:blmc order by blh"),
+                      {{QStringLiteral("blmc"), blmc}});
+    if (!q.next())
+        return std::nullopt;
+    return categoryFrom(q);
+}
+
 void insert(const Category& c, const QSqlDatabase& db)
 {
     run(db, QStringLiteral("insert into qy_blwh(blh,blmc,price,sm,bz) values(:blh,:blmc,:price,:sm,:bz)"),
@@ -111,6 +120,15 @@ int nextPluid(const QSqlDatabase& db)
 std::optional<Goods> find(int pluid, const QSqlDatabase& db)
 {
     QSqlQuery q = run(db, QStringLiteral("select * from qy_blmx where pluid=:id"), {{QStringLiteral("id"), pluid}});
+    if (!q.next())
+        return std::nullopt;
+    return goodsFrom(q);
+}
+
+std::optional<Goods> findByName(const QString& plumc, const QSqlDatabase& db)
+{
+    QSqlQuery q = run(db, QStringLiteral("select * from qy_blmx where plumc=:plumc order by pluid"),
+                      {{QStringLiteral("plumc"), plumc}});
     if (!q.next())
         return std::nullopt;
     return goodsFrom(q);

@@ -1,5 +1,7 @@
 #pragma once
 // Goods categories (qy_blwh) and goods (qy_blmx). Throws DbError on database failures.
+// The invoice entry and the issue road look goods and categories up by name
+// (GoodsStore::findByName, Categories::findByName); the stock itself moves through stock.h.
 #include "core/db/database.h"
 #include "core/db/money.h"
 
@@ -35,6 +37,8 @@ namespace Categories {
 // In table order (by number).
 QList<Category> all(const QSqlDatabase& db = Db::connection());
 std::optional<Category> find(int blh, const QSqlDatabase& db = Db::connection());
+// The first category with that name (the invoice entry's goods look-up).
+std::optional<Category> findByName(const QString& blmc, const QSqlDatabase& db = Db::connection());
 // The caller owns the transaction.
 void insert(const Category& c, const QSqlDatabase& db = Db::connection());
 void update(const Category& c, const QSqlDatabase& db = Db::connection());
@@ -47,6 +51,8 @@ namespace GoodsStore {
 // max(pluid) + 1, or 1 for an empty table or a null maximum.
 int nextPluid(const QSqlDatabase& db = Db::connection());
 std::optional<Goods> find(int pluid, const QSqlDatabase& db = Db::connection());
+// The first goods with that name (invoice lines name their goods).
+std::optional<Goods> findByName(const QString& plumc, const QSqlDatabase& db = Db::connection());
 QList<Goods> all(const QSqlDatabase& db = Db::connection());
 // Insert writes every column; update leaves the stock quantity alone.
 // An empty (trimmed) pinyin code is stored as the goods name. The caller owns the transaction.

@@ -85,7 +85,7 @@ GoodsBrowser::GoodsBrowser(QWidget* parent) : QWidget(parent)
     dbgDp->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgDp->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgDp->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgDp->horizontalHeader()->setStretchLastSection(true);
+    dbgDp->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto* search = new QGroupBox(QStringLiteral("按拼音简码快速查找单品"), this);
     auto* searchRow = new QHBoxLayout(search);

@@ -118,8 +118,12 @@ void TfrmXtsz::FormCreate()
     const auto s = [this](const char* xm, const char* bm = "") {
         return settings_.value(QLatin1String(xm), QLatin1String(bm));
     };
-    showInCombo(cbCom, s("com").trimmed());
-    showInCombo(cbBaudrate, s("baudrate").trimmed());
+    // A missing row shows what the program uses now.
+    const QString com = s("com").trimmed();
+    showInCombo(cbCom, com.isEmpty() && DataModule1->ComPort > 0 ? QStringLiteral("COM%1").arg(DataModule1->ComPort.load())
+                                                                 : com);
+    const QString baud = s("baudrate").trimmed();
+    showInCombo(cbBaudrate, baud.isEmpty() ? QStringLiteral("9600") : baud);
     cbKhxx->setChecked(s("kp", "01") == QLatin1String("1"));
     cbSpxx->setChecked(s("kp", "02") == QLatin1String("1"));
     cbRefresh->setChecked(s("kp", "03") == QLatin1String("1"));

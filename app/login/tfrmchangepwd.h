@@ -1,12 +1,10 @@
 #pragma once
-#include "core/widgets/listwindow.h"
-
 #include <QDialog>
 
-class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+// The password change "更改密码".
 class TfrmChangePwd : public QDialog {
     Q_OBJECT
 public:

@@ -1,12 +1,7 @@
 #pragma once
 #include "core/widgets/listwindow.h"
 
-#include <QDialog>
-
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-
+// The operator list "操作员管理".
 class TfrmUser : public ListWindow {
     Q_OBJECT
 public:

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/widgets/listwindow.h"
 
 #include <QDialog>
 

@@ -50,7 +50,7 @@ constexpr int kMaxHouseholds = 100;
 
 DeviceStateRefresh::DeviceStateRefresh(TDataModule1& dm, CommandRunner runner) : dm_(dm), run_(std::move(runner)) {}
 
-bool DeviceStateRefresh::connect()
+bool DeviceStateRefresh::connect(bool followUp)
 {
     CConnectMachineData cmd;
     run_(cmd);
@@ -59,7 +59,7 @@ bool DeviceStateRefresh::connect()
         return false;
     }
     dm_.DeviceOnline = true;
-    if (!dm_.MainShown)
+    if (!followUp || !dm_.MainShown)
         return true;
     queryStatus();
     getAllInfo();

@@ -27,9 +27,10 @@ class DeviceStateRefresh {
 public:
     DeviceStateRefresh(TDataModule1& dm, CommandRunner runner);
 
-    // CConnectMachineData; true when the device is now online. With `mainShown`
-    // the status query and the refresh follow.
-    bool connect();
+    // CConnectMachineData; true when the device is now online. When `followUp`
+    // and the main window is shown, the status query and the refresh follow;
+    // the activation passes false because it runs both itself right after.
+    bool connect(bool followUp = true);
     // CDisConnectMachineData; on success offline and refreshed.
     bool disconnect();
     // CMachineStatusUpData: DeviceInitialised from the reported state (failure

@@ -1,12 +1,17 @@
 #pragma once
 // The main window's invoice list: query criteria and their checks, the query
-// over fp_zb, the cell formats and a table model with the list's colours.
+// over fp_zb, the cell formats and a table model with the list's colours that
+// shows the first screen at once and streams the rest in.
 #include <QAbstractTableModel>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
+
+class QTimer;
 
 namespace InvoiceList {
 
@@ -56,7 +61,7 @@ struct Row {
     QString machine;
     QString code;
     QString skm;
-    QDateTime time;
+    QString time;           // jqsj as stored; formatted when shown
     qint64 amountUnits = 0; // Money units, already negated for refunds
     qint64 number = 0;
     qint64 original = 0;
@@ -67,26 +72,71 @@ struct Row {
 
 QString cellText(const Row& row, int rowIndex, int column);
 
-// Runs the list query for the taxpayer; throws DbError on a database failure.
-// The criteria must have passed validate().
+// A list of all kinds or of normal invoices with at least this many rows in
+// range is read in jqsj order from the index fp_zb_sj instead of being sorted.
+inline constexpr int kOrderedScanRows = 40000;
+
+// The list query for the taxpayer, read in batches in query order. The
+// criteria must have passed validate(). Throws DbError on a database failure.
+class Cursor {
+public:
+    Cursor(const Criteria& c, const QString& taxpayerId, int orderedScanRows = kOrderedScanRows);
+    ~Cursor();
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+    // Appends up to `max` rows; false once the result is exhausted.
+    bool fetch(QVector<Row>& out, int max);
+    bool atEnd() const;
+    // True when the rows come in order from the index instead of a sort.
+    bool orderedScan() const;
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d_;
+};
+
+// The whole list at once.
 QVector<Row> query(const Criteria& c, const QString& taxpayerId);
 
 class Model : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit Model(QObject* parent = nullptr);
+    ~Model() override;
+
+    // Runs the query: the first screen is in the model on return, the rest is
+    // appended in slices from the event loop. Throws DbError (the list keeps
+    // its previous content).
+    void start(const Criteria& c, const QString& taxpayerId);
+    // Appends whatever the running query has not delivered yet.
+    void fetchAll();
+    bool loading() const { return cursor_ != nullptr; }
+    // Drops the rest of a running query (the rows so far stay).
+    void cancel() { stop(); }
 
     void setRows(QVector<Row> rows);
     const QVector<Row>& rows() const { return rows_; }
     const Row* rowAt(int row) const { return row >= 0 && row < rows_.size() ? &rows_[row] : nullptr; }
+
+    static constexpr int kFirstScreen = 100;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // The running query has delivered its last row.
+    void loaded();
+
 private:
+    void fetchSlice();
+    void append(QVector<Row>& more);
+    void stop();
+
     QVector<Row> rows_;
+    std::unique_ptr<Cursor> cursor_;
+    QTimer* slice_ = nullptr;
 };
 
 } // namespace InvoiceList

@@ -325,6 +325,8 @@ void TfrmMain::updateActions()
 
 void TfrmMain::runAction(const QString& name)
 {
+    // The list's query must not stay open while another window works on the database.
+    model_->fetchAll();
     updateActions();
     QAction* a = actions_.value(name);
     if (!a || !a->isEnabled())
@@ -404,7 +406,9 @@ void TfrmMain::FormActivate()
 
 void TfrmMain::atLoginExecute()
 {
-    device_->connect();
+    // Within the activation the status query and the refresh follow once,
+    // from the activation itself.
+    device_->connect(!inActivate_);
     writeDevicePanel();
     if (dm().MainShown) {
         writeTemplatePanel();
@@ -679,7 +683,7 @@ void TfrmMain::RefreshZtxx()
             (c.firstNo.trimmed().isEmpty() ? edtQshm_ : edtZzhm_)->setFocus();
         return;
     }
-    model_->setRows(InvoiceList::query(c, dm().TaxpayerId));
+    model_->start(c, dm().TaxpayerId);
     updateActions();
 }
 
@@ -694,6 +698,7 @@ void TfrmMain::lvMainDblClick(const QModelIndex& index)
 
 void TfrmMain::bbtnFpkjClick()
 {
+    model_->fetchAll();
     const QModelIndexList rows = lvMain_->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
@@ -756,6 +761,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     }
     event->accept();
     ending_ = true;
+    model_->cancel();
     actionTimer_->stop();
     Lifecycle::endProgram(0);
 }

@@ -1,5 +1,8 @@
 // Times backup and restore in both formats on a database of N invoices
-// (default 100000, two lines each) and compares them with `sqlite3 .dump`.
+// (default 100000, two lines each) and compares the text format side by side
+// with the sqlite3 command line on the same data: the text backup with
+// `sqlite3 .dump`, the text restore with loading that dump into a new file.
+// Each is run twice, interleaved; the better time of each counts.
 //   backup_bench [invoices] [work folder]
 #include "backup/backupengine.h"
 #include "core/db/database.h"
@@ -12,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -116,31 +120,42 @@ int main(int argc, char** argv)
         QDir().mkpath(dbFolder);
         QDir().mkpath(textFolder);
         const QString dumpFile = tmp.filePath(QStringLiteral("dump.sql"));
+        const QString loaded = tmp.filePath(QStringLiteral("loaded.db"));
 
-        const double dump = timed([&] {
+        auto sqlite3 = [](const QStringList& args, const QString& in, const QString& out) {
             QProcess p;
-            p.setStandardOutputFile(dumpFile);
-            p.start(QStringLiteral("sqlite3"), {s.path, QStringLiteral(".dump")});
-            if (!p.waitForFinished(-1) || p.exitCode() != 0)
-                throw DbError(QStringLiteral("sqlite3 .dump failed: ") + QString::fromLocal8Bit(p.readAllStandardError()));
-        });
+            if (!in.isEmpty())
+                p.setStandardInputFile(in);
+            p.setStandardOutputFile(out.isEmpty() ? QProcess::nullDevice() : out);
+            p.start(QStringLiteral("sqlite3"), args);
+            if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                throw DbError(QStringLiteral("sqlite3 %1 failed: %2")
+                                  .arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAllStandardError())));
+        };
+        double dump = 1e9, load = 1e9, textBackup = 1e9, textRestore = 1e9;
+        for (int round = 0; round < 2; ++round) {
+            dump = std::min(dump, timed([&] { sqlite3({s.path, QStringLiteral(".dump")}, {}, dumpFile); }));
+            textBackup = std::min(textBackup, timed([&] { BackupEngine::backupText(textFolder); }));
+            QFile::remove(loaded);
+            load = std::min(load, timed([&] { sqlite3({loaded}, dumpFile, {}); }));
+            textRestore = std::min(textRestore, timed([&] { BackupEngine::restoreText(textFolder); }));
+        }
         const double dbBackup = timed([&] { BackupEngine::backupDatabase(dbFolder); });
-        const double textBackup = timed([&] { BackupEngine::backupText(textFolder); });
-        const double textRestore = timed([&] { BackupEngine::restoreText(textFolder); });
         const double dbRestore = timed([&] { BackupEngine::restoreDatabase(dbFolder); });
         const qint64 rows = Db::scalar(QStringLiteral("select count(*) from fp_zb")).toLongLong();
         if (rows != invoices)
             throw DbError(QStringLiteral("restored %1 invoices, expected %2").arg(rows).arg(invoices));
 
-        std::printf("%-34s %9s %9s %10s\n", "operation", "seconds", "x dump", "output MB");
-        auto row = [&](const char* name, double secs, qint64 bytes) {
-            std::printf("%-34s %9.3f %9.2f %10.1f\n", name, secs, secs / dump, bytes / 1048576.0);
+        std::printf("%-34s %9s %9s %10s\n", "operation", "seconds", "ratio", "output MB");
+        auto row = [&](const char* name, double secs, const char* against, double base, qint64 bytes) {
+            std::printf("%-34s %9.3f %9.2f %10.1f   (x %s)\n", name, secs, secs / base, bytes / 1048576.0, against);
         };
-        row("sqlite3 zurad.db .dump", dump, QFileInfo(dumpFile).size());
-        row("backup, database format", dbBackup, folderSize(dbFolder, QStringLiteral("zurad.db")));
-        row("restore, database format", dbRestore, QFileInfo(s.path).size());
-        row("backup, text format", textBackup, folderSize(textFolder, QStringLiteral("*.txt")));
-        row("restore, text format", textRestore, 0);
+        row("sqlite3 zurad.db .dump", dump, "itself", dump, QFileInfo(dumpFile).size());
+        row("sqlite3 new.db < dump", load, "itself", load, QFileInfo(loaded).size());
+        row("backup, text format", textBackup, ".dump", dump, folderSize(textFolder, QStringLiteral("*.txt")));
+        row("restore, text format", textRestore, "loading the dump", load, 0);
+        row("backup, database format", dbBackup, ".dump", dump, folderSize(dbFolder, QStringLiteral("zurad.db")));
+        row("restore, database format", dbRestore, "loading the dump", load, QFileInfo(s.path).size());
         Db::close();
     } catch (const BackupError& e) {
         std::fprintf(stderr, "%s\n", e.text().toUtf8().constData());

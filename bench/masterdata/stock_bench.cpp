@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
 #include "masterdata/goodsbrowser.h"
 #include "masterdata/stock.h"
 #include "masterdata/tfrmdpwh.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace Masterdata;
@@ -87,8 +89,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int goods = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 500;
+    QTemporaryDir logRoot;
+    Log::configure(logRoot.path());
     ScopedScriptedDialogs dialogs;
     for (DbEngine e : TestSupport::engines())
         run(e, goods, rounds);
+    Log::shutdown();
     return 0;
 }

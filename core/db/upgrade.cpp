@@ -4,9 +4,13 @@
 #include "core/db/database.h"
 #include "core/db/passwordhash.h"
 #include "core/db/settingkeys.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <tuple>
 
@@ -126,20 +130,71 @@ void laterColumns()
     addColumn(QStringLiteral("dj_nsrxx"), QStringLiteral("jqbh"), QStringLiteral("varchar(20)"));
 }
 
-// Views of the sales list over the general invoice tables.
+// The CREATE VIEW statement of each view in the delivered views.sql, by view name.
+QMap<QString, QString> deliveredViews()
+{
+    QMap<QString, QString> views;
+    const QString file = DataRoot::defaultsDir() + QStringLiteral("/views.sql");
+    if (!QFileInfo::exists(file))
+        return views;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("无法读取 %1").arg(file));
+    static const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+VIEW\\s+(\\w+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString statement;
+    const auto flush = [&] {
+        QString sql = statement.trimmed();
+        statement.clear();
+        if (sql.endsWith(QLatin1Char(';')))
+            sql.chop(1);
+        const auto m = head.match(sql);
+        if (m.hasMatch())
+            views.insert(m.captured(1).toLower(), sql);
+    };
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1String("--")))
+            continue;
+        statement += raw + QLatin1Char('\n');
+        if (line.endsWith(QLatin1Char(';')))
+            flush();
+    }
+    flush();
+    return views;
+}
+
+// Views of the sales list over the general invoice tables. Each missing view
+// is created on its own; a table holding a view's name is left alone and
+// reported, and the rest of the start goes on.
 void salesViews()
 {
     const QStringList views = Dialect::views();
-    if (!views.contains(QStringLiteral("fp_xsfp")) || !views.contains(QStringLiteral("fp_items"))) {
-        const QString file = DataRoot::defaultsDir() + QStringLiteral("/views.sql");
-        if (!QFileInfo::exists(file))
-            return;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            throw DbError(QStringLiteral("无法读取 %1").arg(file));
-        Db::runScript(QString::fromUtf8(f.readAll()));
+    QStringList tables;
+    const QMap<QString, QString> delivered = deliveredViews();
+    for (auto it = delivered.cbegin(); it != delivered.cend(); ++it) {
+        const QString& name = it.key();
+        if (views.contains(name))
+            continue;
+        if (tables.isEmpty())
+            tables = Dialect::tables();
+        if (tables.contains(name)) {
+            const QString text = viewBlockedText(name);
+            Log::error(text);
+            Dialogs::error(nullptr, text);
+            continue;
+        }
+        Db::exec(it.value());
     }
 }
+// The main list reads a large result in jqsj order from this index; the
+// columns it filters on come from the index, so rows outside the range cost
+// no table read.
+void mainListOrderIndex()
+{
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_zb_sj ON fp_zb (nsrdjh, jqsj, kprq, fphm, fpbz)"));
+}
+
 // Invoices stored from the device's own records after the database lost them.
 void recoveredInvoices()
 {
@@ -165,9 +220,19 @@ const std::vector<Step>& steps()
         {QStringLiteral("columns of later versions"), laterColumns},
         {QStringLiteral("sales list views"), salesViews},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
+        {QStringLiteral("main list order index"), mainListOrderIndex},
         {QStringLiteral("recovered invoices"), recoveredInvoices},
     };
     return list;
+}
+
+QString viewBlockedText(const QString& view)
+{
+    return QStringLiteral("数据库中有一个名为 %1 的数据表，占用了销售清单所用视图 %1 的名称，视图无法建立，"
+                          "销售清单查询不能使用。\n修复方法：先备份数据，再把该数据表改名"
+                          "（例如 alter table %1 rename to %1_old）或删除，然后重新启动本软件，"
+                          "视图 %1 将自动建立。")
+        .arg(view);
 }
 
 void runAll()

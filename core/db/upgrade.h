@@ -14,4 +14,6 @@ struct Step {
 const std::vector<Step>& steps();
 // Runs every step in order; throws DbError on failure.
 void runAll();
+// The message shown when a table holds the name of a view the program needs.
+QString viewBlockedText(const QString& view);
 } // namespace Upgrade

@@ -445,3 +445,92 @@ TEST(DatabaseRestore, ReplacesDamagedCurrentDatabase)
     EXPECT_EQ(QFile::permissions(fx.dbPath()) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     fx.tearDown();
 }
+
+// Every kind of stored value is written as formatValue writes what the
+// database returns for it, and a restore stores the same value with the same
+// storage type. Text that the quick checks do not take (exponents, other date
+// forms, full-width digits) gets the general conversion and its messages.
+TEST(TextBackup, StoredValuesOfEveryKind)
+{
+    BackupFixture fx;
+    fx.setUp(Engine::SQLite);
+    ddl(QStringLiteral("create table t_vals (i INTEGER, n NUMERIC(19,4), r DOUBLE PRECISION, s VARCHAR(50), "
+                       "d DATE, dt TIMESTAMP, t TIME, b BLOB, f BOOLEAN)"));
+    const QList<QVariantList> rows{
+        {qlonglong(0), 0.1, 1e20, QStringLiteral("a\\b\tc"), QDate(2024, 2, 29), QDateTime(QDate(2024, 1, 5), QTime(8, 0)), QTime(23, 59, 58), QByteArray("\x00\xff", 2), 1},
+        {qlonglong(-9223372036854775807LL), 1234.5678, -0.000125, QStringLiteral(""), QStringLiteral("2024-01-05 10:20:30"), QStringLiteral("2024-01-05T10:20:30.123"), QStringLiteral("08:00"), QByteArray("\x01", 1), 0},
+        {QVariant(QMetaType::fromType<qlonglong>()), qlonglong(12), 123456789.125, QStringLiteral("\\N 换行\n回车\r"), QVariant(QMetaType::fromType<QDate>()), QVariant(QMetaType::fromType<QDateTime>()), QVariant(QMetaType::fromType<QTime>()), QVariant(QMetaType::fromType<QByteArray>()), QVariant(QMetaType::fromType<int>())},
+    };
+    for (const QVariantList& r : rows) {
+        QSqlQuery q(Db::connection());
+        ASSERT_TRUE(q.prepare(QStringLiteral("insert into t_vals values (?,?,?,?,?,?,?,?,?)")));
+        for (const QVariant& v : r)
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    QStringList expected;
+    {
+        QSqlQuery q(Db::connection());
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ASSERT_TRUE(q.exec(QStringLiteral("select * from t_vals")));
+        while (q.next()) {
+            QString line;
+            for (int i = 0; i < q.record().count(); ++i)
+                line += TextFormat::formatValue(q.value(i)) + QLatin1Char('\t');
+            expected << line;
+        }
+    }
+    const Snapshot before = snapshot();
+    backupText(fx.dir.path());
+    EXPECT_EQ(readLines(fx.dir.filePath(QStringLiteral("t_vals.txt"))), expected);
+
+    Db::exec(QStringLiteral("delete from t_vals"));
+    restoreText(fx.dir.path());
+    EXPECT_EQ(snapshot(), before);
+
+    // Field texts written by hand or by another program.
+    struct Parse { const char* column; QString text; const char* type; QString value; };
+    const Parse cases[] = {
+        {"i", QStringLiteral(" +17 "), "integer", QStringLiteral("17")},
+        {"i", QStringLiteral("  "), "null", QString()},
+        {"n", QStringLiteral("5."), "integer", QStringLiteral("5")}, // numeric affinity keeps whole numbers as integers
+        {"n", QStringLiteral(".5"), "real", QStringLiteral("0.5")},
+        {"n", QStringLiteral("-12"), "integer", QStringLiteral("-12")},
+        {"n", QStringLiteral("1e3"), "integer", QStringLiteral("1000")},
+        {"r", QStringLiteral("2.5e-3"), "real", QStringLiteral("0.0025")},
+        {"n", QStringLiteral("99999999999999999999"), "real", QStringLiteral("1.0e+20")},
+        {"d", QStringLiteral("2024-03-01"), "text", QStringLiteral("2024-03-01")},
+        {"d", QStringLiteral("2024-03-01 08:00:00"), "text", QStringLiteral("2024-03-01 08:00:00")},
+        {"dt", QStringLiteral("2024-03-01T08:00:00+08:00"), "text", QStringLiteral("2024-03-01T08:00:00+08:00")},
+        {"t", QStringLiteral("7:5"), "error", QStringLiteral("字段 t 的值“7:5”不是时间(HH:mm:ss)")},
+        {"d", QStringLiteral("2023-02-29"), "error", QStringLiteral("字段 d 的值“2023-02-29”不是日期(yyyy-MM-dd)")},
+        {"i", QStringLiteral("１２"), "error", QStringLiteral("字段 i 的值“１２”不是整数")},
+        {"n", QStringLiteral("1,5"), "error", QStringLiteral("字段 n 的值“1,5”不是数值")},
+        {"s", QStringLiteral("bad\\x"), "error", QStringLiteral("字段 s 含有错误的转义字符")},
+        {"f", QStringLiteral("true"), "integer", QStringLiteral("1")},
+    };
+    const QStringList columns{"i", "n", "r", "s", "d", "dt", "t", "b", "f"};
+    for (const Parse& c : cases) {
+        QStringList fields(columns.size(), QStringLiteral("\\N"));
+        fields[columns.indexOf(QLatin1String(c.column))] = c.text;
+        writeLines(fx.dir.filePath(QStringLiteral("t_vals.txt")), {fields.join(QLatin1Char('\t')) + QLatin1Char('\t')});
+        if (QLatin1String(c.type) == QLatin1String("error")) {
+            try {
+                restoreText(fx.dir.path());
+                ADD_FAILURE() << c.column << " " << c.text.toStdString() << ": no error";
+            } catch (const BackupError& e) {
+                EXPECT_TRUE(e.text().endsWith(c.value)) << e.text().toStdString();
+            }
+            continue;
+        }
+        ASSERT_NO_THROW(restoreText(fx.dir.path())) << c.text.toStdString();
+        QSqlQuery q = Db::exec(QStringLiteral("select typeof(%1), %1 from t_vals").arg(QLatin1String(c.column)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QLatin1String(c.type)) << c.column << " " << c.text.toStdString();
+        if (QLatin1String(c.type) == QLatin1String("real"))
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.value.toDouble()) << c.text.toStdString();
+        else
+            EXPECT_EQ(q.value(1).toString(), c.value) << c.column << " " << c.text.toStdString();
+    }
+    fx.tearDown();
+}

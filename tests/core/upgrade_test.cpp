@@ -130,3 +130,78 @@ TEST_P(Upgrade, DefaultOtherThan61071IsKept)
 
 INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, ::testing::ValuesIn(engines()),
                          [](const auto& info) { return std::string(engineName(info.param)); });
+
+// One view lost (a half-finished upgrade, an older restored database) or its
+// name taken by a table: the upgrade creates what is missing on its own and
+// reports a blocking table once, and goes on with the start.
+struct ViewCase {
+    const char* name;
+    QStringList dropViews;
+    QString tableInstead; // a table created under this view's name
+    QStringList errorsNaming;
+};
+
+class UpgradeViews : public ::testing::TestWithParam<std::tuple<DbEngine, ViewCase>> {};
+
+TEST_P(UpgradeViews, MissingViewsAreCreatedOneByOne)
+{
+    const auto& [engine, c] = GetParam();
+    ScopedScriptedDialogs dialogs;
+    TestRoot root(engine);
+    TDataModule1& dm = root.startProgramState();
+    Db::exec(QStringLiteral("insert into fp_ty(nsrdjh,fphm,fpdm,kpje) values('110101999999999',7,'011000',12.5)"));
+    Db::exec(QStringLiteral("insert into fp_itemsnew(id,nsrdjh,fpdm,fphm,xmmc,je) values(1,'110101999999999','011000',7,'茶',12.5)"));
+    for (const QString& v : c.dropViews)
+        Db::exec(QStringLiteral("drop view ") + v);
+    if (!c.tableInstead.isEmpty()) {
+        Db::exec(QStringLiteral("create table %1 (note varchar(20))").arg(c.tableInstead));
+        Db::exec(QStringLiteral("insert into %1 values('kept')").arg(c.tableInstead));
+    }
+    dialogs->clear();
+
+    ASSERT_NO_THROW(dm.dbupdate());
+    ASSERT_EQ(dialogs->shown.size(), c.errorsNaming.size()) << dialogs->texts().join('|').toStdString();
+    for (int i = 0; i < c.errorsNaming.size(); ++i) {
+        EXPECT_EQ(dialogs->shown[i].icon, DialogIcon::Error);
+        const QString& text = dialogs->shown[i].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("数据表")) && text.contains(QStringLiteral("视图 ") + c.errorsNaming[i]))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("alter table %1 rename to").arg(c.errorsNaming[i]))) << text.toStdString();
+    }
+    for (const char* view : {"fp_xsfp", "fp_items"}) {
+        if (c.tableInstead == QLatin1String(view)) {
+            EXPECT_FALSE(Dialect::views().contains(QLatin1String(view)));
+            EXPECT_EQ(Db::scalar(QStringLiteral("select note from %1").arg(QLatin1String(view))).toString(),
+                      QStringLiteral("kept"));
+        } else {
+            EXPECT_TRUE(Dialect::views().contains(QLatin1String(view))) << view;
+        }
+    }
+    if (c.tableInstead != QLatin1String("fp_items")) {
+        EXPECT_EQ(Db::scalar(QStringLiteral("select xmmc from fp_items where fphm=7")).toString(), QStringLiteral("茶"));
+    }
+    if (c.tableInstead != QLatin1String("fp_xsfp")) {
+        EXPECT_EQ(Db::scalar(QStringLiteral("select nsrsbh from fp_xsfp where fphm=7")).toString(),
+                  QStringLiteral("110101999999999"));
+    }
+    // The steps after the views still ran.
+    EXPECT_TRUE(PasswordHash::isHash(Db::scalar(QStringLiteral("select u_password from t_user where u_id='00'")).toString()));
+
+    // A second start behaves the same: nothing more to create, the same single report.
+    dialogs->clear();
+    ASSERT_NO_THROW(dm.dbupdate());
+    EXPECT_EQ(dialogs->shown.size(), c.errorsNaming.size());
+}
+
+const ViewCase kViewCases[] = {
+    {"SalesViewDropped", {QStringLiteral("fp_xsfp")}, {}, {}},
+    {"LinesViewDropped", {QStringLiteral("fp_items")}, {}, {}},
+    {"BothDropped", {QStringLiteral("fp_xsfp"), QStringLiteral("fp_items")}, {}, {}},
+    {"SalesViewReplacedByTable", {QStringLiteral("fp_xsfp")}, QStringLiteral("fp_xsfp"), {QStringLiteral("fp_xsfp")}},
+    {"LinesViewReplacedByTable", {QStringLiteral("fp_items")}, QStringLiteral("fp_items"), {QStringLiteral("fp_items")}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpgradeViews, ::testing::Combine(::testing::ValuesIn(engines()), ::testing::ValuesIn(kViewCases)),
+                         [](const auto& info) {
+                             return std::string(engineName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+                         });

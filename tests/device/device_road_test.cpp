@@ -83,10 +83,12 @@ protected:
 
 TEST_F(DeviceRoad, ConnectReadTaxpayerAndDisconnect)
 {
+    // The device layer writes no shared state: DeviceOnline is the device state refresh's.
     data->DeviceOnline = false;
     CConnectMachineData connectCmd;
     EXPECT_EQ(runCommandSync(&connectCmd), 0);
-    EXPECT_TRUE(data->DeviceOnline);
+    EXPECT_EQ(connectCmd.Port, kPort);
+    EXPECT_FALSE(data->DeviceOnline);
 
     CUserInfoUpData user;
     ASSERT_EQ(runCommandSync(&user), 0);
@@ -107,8 +109,9 @@ TEST_F(DeviceRoad, ConnectReadTaxpayerAndDisconnect)
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("没有已分发但未使用的发票号!"));
 
     CDisConnectMachineData disconnect;
+    data->DeviceOnline = true;
     EXPECT_EQ(runCommandSync(&disconnect), 0);
-    EXPECT_FALSE(data->DeviceOnline);
+    EXPECT_TRUE(data->DeviceOnline);
     ASSERT_EQ(dialogs->shown.size(), 2);
     EXPECT_EQ(dialogs->shown[1].text, QStringLiteral("税控器成功断开!"));
     EXPECT_EQ(dialogs->shown[1].icon, DialogIcon::Information);
@@ -120,7 +123,7 @@ TEST_F(DeviceRoad, ConnectFailureShowsThePortErrorAndLeavesTheDeviceOffline)
     data->ComPort = 99; // not in the port map
     CConnectMachineData cmd;
     EXPECT_EQ(runCommandSync(&cmd), -1);
-    EXPECT_FALSE(data->DeviceOnline);
+    EXPECT_EQ(cmd.ResultCode, -1);
     EXPECT_TRUE(cmd.ErrorText.isEmpty());
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("提示"));
@@ -135,7 +138,7 @@ TEST_F(DeviceRoad, ConnectFailureShowsThePortErrorAndLeavesTheDeviceOffline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(dialogs->shown.size(), 2);
     EXPECT_EQ(dialogs->shown[1].text, QStringLiteral("串口设置错误或串口没有打开!"));
-    EXPECT_FALSE(data->DeviceOnline);
+    EXPECT_EQ(windowed.ResultCode, -1);
 }
 
 TEST_F(DeviceRoad, FailuresAreReportedAsEachRowSays)

@@ -8,8 +8,12 @@
 #include "tests/support/widgets.h"
 
 #include <QApplication>
+#include <ostream>
 #include <QTimer>
 #include <functional>
+
+// Amounts and quantities in failure messages.
+inline void PrintTo(const Money& m, std::ostream* os) { *os << m.toString4().toStdString(); }
 
 class MasterdataFixture : public MainFixture {
 protected:

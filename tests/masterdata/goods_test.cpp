@@ -185,6 +185,10 @@ TEST_F(Goods_, GoodsAddNumbersNextAndTakesTheNameAsMissingCode)
     EXPECT_EQ(g->pyjm, QStringLiteral("ABC记号笔"));
     EXPECT_EQ(g->price, Money::fromFen(350));
     EXPECT_EQ(g->kc, Money());
+    // The invoice entry finds goods and categories by name.
+    EXPECT_EQ(GoodsStore::findByName(QStringLiteral("ABC记号笔"))->pluid, 8);
+    EXPECT_FALSE(GoodsStore::findByName(QStringLiteral("ABC")));
+    EXPECT_EQ(Categories::findByName(QStringLiteral("文具"))->blh, 1);
 
     TfrmDpwh list;
     list.browser->edtPyjm->setText(QStringLiteral("bc"));

@@ -145,15 +145,20 @@ TEST_F(Settings_, LettersDoNotAppearInFrameSizeAndTimeout)
     EXPECT_EQ(w.edtSerial->text(), QStringLiteral("3s")); // free text
 }
 
-TEST_F(Settings_, MissingRowIsCreatedOnSave)
+TEST_F(Settings_, MissingShownRowIsCreatedOnSave)
 {
-    Db::exec(QStringLiteral("delete from sys_bmzd where xm='delay'"));
+    Db::exec(QStringLiteral("delete from sys_bmzd where xm in ('delay','com','lh')"));
+    dm_->ComPort = 3;
     TfrmXtsz w;
     EXPECT_FALSE(w.cbDelay->isChecked());
+    EXPECT_EQ(w.cbCom->currentText(), QStringLiteral("COM3")); // the port in use
     w.cbDelay->setChecked(true);
     w.bbtnOkClick();
     EXPECT_EQ(texts(), QStringList{QStringLiteral("系统设置信息保存成功!")});
     EXPECT_EQ(row(QStringLiteral("delay")), QStringLiteral("1"));
+    EXPECT_EQ(row(QStringLiteral("com")), QStringLiteral("COM3"));
+    // A row kept without being shown is not invented.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from sys_bmzd where xm='lh'")), 0);
 }
 
 TEST_F(Settings_, TheNextConnectUsesTheSavedPort)

@@ -6,7 +6,24 @@
 #include "masterdata/goods.h"
 #include "masterdata/sqlrun.h"
 #include "masterdata/stock.h"
+#include "core/dialogs/dialogservice.h"
+#include "masterdata/goodsbrowser.h"
+#include "masterdata/tfrmblwh.h"
+#include "masterdata/tfrmdpwh.h"
+#include "masterdata/tfrmjhd.h"
+#include "masterdata/tfrmjhdcx.h"
+#include "masterdata/tfrmkhxxwh.h"
+#include "masterdata/tfrmkpxmaddoredit.h"
+#include "masterdata/tfrmkpxmwh.h"
+#include "masterdata/tfrmxtsz.h"
 #include "tests/support/testroot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
 
 #include <QSqlDatabase>
 #include <QThread>
@@ -91,7 +108,7 @@ TEST(StockOnPostgres, TwoWorkstationsBuyingSellingAndVoidingLoseNoMovement)
     ASSERT_EQ(a.failure, QString());
     ASSERT_EQ(b.failure, QString());
     // 100 + 2 * 60 * (1.25 - 0.5)
-    EXPECT_EQ(Stock::quantity(1), Money::fromYuan(190));
+    EXPECT_EQ(Stock::quantity(1).value_or(Money()).toString4(), QStringLiteral("190.0000"));
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from qy_jhd")).toInt(), 2 * kRounds);
 
     // Both void every order at the same time: each order is voided once.
@@ -115,7 +132,87 @@ TEST(StockOnPostgres, TwoWorkstationsBuyingSellingAndVoidingLoseNoMovement)
     EXPECT_EQ(voided.load(), 2 * kRounds);
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from qy_jhd")).toInt(), 0);
     // 190 - 120 * 1.25
-    EXPECT_EQ(Stock::quantity(1), Money::fromYuan(40));
+    EXPECT_EQ(Stock::quantity(1).value_or(Money()).toString4(), QStringLiteral("40.0000"));
+}
+
+// The windows' own statements on the server engine: flags, sub-selects, the pinyin match,
+// date ranges and the settings save.
+TEST(MasterdataOnPostgres, WindowsReadAndWriteTheServerDatabase)
+{
+    if (!TestSupport::postgresAvailable())
+        GTEST_SKIP() << "INVDESK_TEST_PG not set";
+    TestSupport::TestRoot root(DbEngine::PostgreSQL);
+    TDataModule1& dm = root.startProgramState();
+    dm.TaxpayerId = QStringLiteral("110101999999999");
+    dm.TemplateFile = QStringLiteral("00000.xml");
+    ScopedScriptedDialogs dialogs;
+    Db::exec(QStringLiteral("delete from fp_qyyphd"));
+    Db::exec(QStringLiteral("insert into fp_qyyphd(szsmsyh,sl,jyxmzwmc) values(1,300,'商业')"));
+    Db::exec(QStringLiteral("insert into qy_blwh(blh,blmc,price,sm) values(1,'文具',2,1)"));
+    Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,price,kc,blh) values(1,'钢笔','GB',2,0,1)"));
+    Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,price,kc,blh) values(2,'雪碧','xb',2,0,1)"));
+    Customer c;
+    c.id = Customers::nextId();
+    c.nsrdjh = dm.TaxpayerId;
+    c.khmc = QStringLiteral("甲供应商");
+    c.gysbz = true;
+    Customers::insert(c);
+
+    TfrmKhxxWh customers;
+    EXPECT_EQ(customers.lblCount->text(), QStringLiteral("共  1 条记录"));
+    EXPECT_EQ(customers.grid->model()->index(0, 4).data().toString(), QStringLiteral("是"));
+
+    dm.FormMode = 0;
+    {
+        TfrmKpxmAddOrEdit item;
+        item.edtXmmc->setText(QStringLiteral("钢笔"));
+        item.edtDj->setText(QStringLiteral("2.5"));
+        item.bbtnOkClick();
+    }
+    TfrmKpxmWh items;
+    EXPECT_EQ(items.rowCount(), 1);
+    EXPECT_EQ(items.grid->model()->index(0, 1).data().toString(), QStringLiteral("商业"));
+
+    TfrmBlwh categories;
+    EXPECT_EQ(categories.grid->model()->index(0, 3).data().toString(), QStringLiteral("商业"));
+
+    TfrmDpwh goods;
+    EXPECT_EQ(goods.browser->rowCount(), 2);
+    goods.browser->edtPyjm->setText(QStringLiteral("xb"));
+    goods.browser->bbtnFindClick();
+    EXPECT_EQ(goods.browser->rowCount(), 0); // codes stored in lower case are not found
+    goods.browser->edtPyjm->setText(QStringLiteral("g"));
+    goods.browser->bbtnFindClick();
+    EXPECT_EQ(goods.browser->rowCount(), 1);
+
+    PurchaseOrder o;
+    o.gysbh = c.id;
+    o.pluid = 1;
+    o.jhprice = Money::fromYuan(1);
+    o.jhsl = Money::fromYuan(5);
+    o.jhrq = QDate(2026, 3, 5);
+    Stock::addPurchase(o);
+    EXPECT_GT(o.jhdxh, 0);
+    TfrmJhd orders;
+    EXPECT_EQ(orders.grid->model()->index(0, 0).data().toString(), QStringLiteral("甲供应商"));
+    EXPECT_EQ(orders.grid->model()->index(0, 5).data().toString(), QStringLiteral("2026-03-05"));
+    TfrmJhdcx query;
+    query.dtpQsrq->setDate(QDate(2026, 3, 5));
+    query.dtpZzrq->setDate(QDate(2026, 3, 5));
+    query.cbGys->setCurrentIndex(1);
+    query.cbPlu->setCurrentIndex(1);
+    query.bbtnOkClick();
+    EXPECT_EQ(query.rowCount(), 1);
+
+    TfrmXtsz settings;
+    settings.cbCom->setCurrentText(QStringLiteral("COM9"));
+    settings.cbReal->setChecked(true);
+    settings.bbtnOkClick();
+    EXPECT_EQ(dm.ComPort.load(), 9);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select nr from sys_bmzd where xm='real' and bm='01'")).toString(),
+              QStringLiteral("1"));
+    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("开票项目信息保存成功!"),
+                                             QStringLiteral("系统设置信息保存成功!")}));
 }
 
 } // namespace

@@ -5,9 +5,10 @@ const std::vector<DemoScene>& demoScenes()
 {
     static const std::vector<DemoScene> scenes = {
         {"foundation", &sceneFoundation},
-        {"issue", &sceneIssue},
-        {"invoice", &sceneInvoice},
         {"print", &scenePrint},
+        {"masterdata", &sceneMasterdata},
+        {"invoice", &sceneInvoice},
+        {"issue", &sceneIssue},
     };
     return scenes;
 }

@@ -46,3 +46,6 @@ void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
 // Print setup, the template editor, a filled form and its printout.
 void scenePrint(DemoContext& ctx, QWidget* mainWindow);
+
+// Master data and inventory: customers, categories, goods, a purchase, the stock, settings.
+void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
