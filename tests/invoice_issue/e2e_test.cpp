@@ -13,6 +13,7 @@
 #include "invoice/issuesupport.h"
 #include "invoice/issuewindows.h"
 #include "invoice/recovery.h"
+#include "invoice/recoverywindow.h"
 #include "invoice/tfrmfpff.h"
 #include "invoice/tfrmfpkj.h"
 #include "invoice/tfrmtpkp.h"
@@ -20,7 +21,9 @@
 #include "tests/support/device.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -348,4 +351,33 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     printed.sort();
     printed.removeDuplicates();
     EXPECT_EQ(printed, (QStringList{"1", "2", "3", "4", "5", "6"}));
+}
+
+TEST_F(EndToEnd, TheMainWindowChecksTheRegisterOnceAfterGoingOnline)
+{
+    const quint32 lost = issueSimple();
+    Db::exec(QStringLiteral("delete from fp_zb where fphm=:n"), {{QStringLiteral("n"), qint64(lost)}});
+
+    int shown = 0;
+    QStringList listed;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<RecoveryWindow*>(QApplication::activeModalWidget())) {
+            ++shown;
+            for (int r = 0; r < w->lvMissing->rowCount(); ++r)
+                listed << w->lvMissing->item(r, 1)->text();
+            w->close();
+        }
+    });
+    poll->start(50);
+    {
+        TfrmMain main;
+        main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
+        main.FormActivate();
+        main.FormActivate(); // a second activation checks nothing again
+    }
+    delete poll;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listed, QStringList{Invoice::invoiceNoText(lost)});
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_zb")).toInt(), 0); // nothing stored unasked
 }
