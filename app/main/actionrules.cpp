@@ -65,6 +65,7 @@ std::vector<ActionDef> build()
         a("atZckp", "正常开票", kFpgl, r(O | I), reg),
         a("atTpkj", "退票开具", kFpgl, r(O | I), reg),
         a("atFpch", "空白作废", kFpgl, r(O | I), reg),
+        a("atFpsjhd", "发票数据核对", kFpgl, r(O | I), reg),
         a("atSqgmfpWS", "购买发票", kFpgl, r(N), reg),
         a("atFpjbWS", "发票真伪鉴别", kFpgl, r(N), reg),
 

@@ -371,6 +371,12 @@ void TfrmMain::FormActivate()
     GetAllInfo();
     if (ending_)
         return;
+    // Once per run, after going online: the invoice register against the device's memory.
+    if (!registerChecked_ && dm().DeviceOnline && dm().DeviceInitialised
+        && isWindowRegistered(QStringLiteral("atFpsjhdStartup"))) {
+        registerChecked_ = true;
+        openRegisteredWindow(QStringLiteral("atFpsjhdStartup"), this);
+    }
 
     {
         const QSignalBlocker block(dtpQsrq_);

@@ -110,5 +110,6 @@ private:
 
     bool inActivate_ = false;
     bool activatedOnce_ = false;
+    bool registerChecked_ = false;
     bool ending_ = false;
 };

@@ -9,8 +9,11 @@
 #include "declare/registerwindows.h"
 #include "device/devicenotifier.h"
 #include "device/deviceports.h"
+#include "invoice/issueroad.h"
+#include "invoice/issuewindows.h"
 #include "invoice/registerwindows.h"
 #include "masterdata/registerwindows.h"
+#include "net/realtime.h"
 #include "net/registerwindows.h"
 #include "print/registerwindows.h"
 #include "print/tfrmdkmb.h"
@@ -44,6 +47,11 @@ void wireProgram()
     Net::registerWindows();
     Print::registerWindows();
     Invoice::registerWindows();
+    Invoice::registerIssueWindows();
+    // After an issue or a blank void the detail goes to the tax server when real-time invoicing is on.
+    setRealTimeSender([](QWidget* parent, quint32 number, unsigned int message) {
+        Net::sendInvoiceRealTime(parent, number, message);
+    });
     Declare::registerWindows();
     Reports::registerWindows();
     Backup::registerWindows();

@@ -201,6 +201,17 @@ void mainListOrderIndex()
 {
     Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_zb_sj ON fp_zb (nsrdjh, jqsj, kprq, fphm, fpbz)"));
 }
+
+// Invoices stored from the device's own records after the database lost them.
+void recoveredInvoices()
+{
+    if (Dialect::tables().contains(QStringLiteral("fp_recovered")))
+        return;
+    Db::exec(QStringLiteral("CREATE TABLE fp_recovered (nsrdjh VARCHAR(20) NOT NULL, fpdm VARCHAR(20) NOT NULL, "
+                            "fphm INTEGER NOT NULL, hfsj %1, czy VARCHAR(20), bz VARCHAR(200), "
+                            "PRIMARY KEY (nsrdjh, fpdm, fphm))")
+                 .arg(Dialect::mapType(QStringLiteral("DATETIME"))));
+}
 } // namespace
 
 const std::vector<Step>& steps()
@@ -218,6 +229,7 @@ const std::vector<Step>& steps()
         {QStringLiteral("sales list views"), salesViews},
         {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
         {QStringLiteral("main list order index"), mainListOrderIndex},
+        {QStringLiteral("recovered invoices"), recoveredInvoices},
     };
     return list;
 }

@@ -12,7 +12,7 @@ const QSet<QString> kStaffOnly{"atCzygl", "atSjbf", "atSjhf", "atXtsz"};
 const QSet<QString> kInventory{"atBlwh", "atBlmx", "atJhd", "atJhdcx", "atXsqdcx", "atKcpd"};
 const QSet<QString> kNetwork{"atSqgmfpWS", "atFpjbWS", "atSjSbWS", "atSbmxsjWS", "atJkxxWS"};
 const QSet<QString> kOnlineOnly{"atDisconnect", "atJqzj", "atjqccsj", "atJqsjcx", "atGzzt"};
-const QSet<QString> kOnlineInit{"atZckp", "atTpkj", "atFpch", "atYhxx", "atSzsm", "atFpxx", "atBb", "atRjy",
+const QSet<QString> kOnlineInit{"atZckp", "atTpkj", "atFpch", "atFpsjhd", "atYhxx", "atSzsm", "atFpxx", "atBb", "atRjy",
                                 "atSbcx", "atDjfphz", "atJnsjcx"};
 const QSet<QString> kStaffOnlineInit{"atNsrxxsz", "atFhgx", "atYhgx", "atSbzq", "atSbjz", "atFpff", "atHcsj",
                                      "atHcsjsj", "atBssx", "atMxcs"};
@@ -71,7 +71,7 @@ TEST(ActionRules, EveryActionIsInTheTableOnceWithItsCaption)
         EXPECT_FALSE(s.caption.isEmpty());
         EXPECT_TRUE(menus().contains(s.menu)) << s.name.toStdString();
     }
-    EXPECT_EQ(names.size(), 55);
+    EXPECT_EQ(names.size(), 56);
     EXPECT_EQ(find(QStringLiteral("atChangeuser"))->caption, QStringLiteral("注销登录"));
     EXPECT_EQ(find(QStringLiteral("atJqsjcx"))->menu, QStringLiteral("数据查询"));
     EXPECT_EQ(find(QStringLiteral("atJqsj"))->menu, QStringLiteral("设置"));

@@ -9,6 +9,7 @@ const std::vector<DemoScene>& demoScenes()
         {"masterdata", &sceneMasterdata},
         {"invoice", &sceneInvoice},
         {"declare", &sceneDeclare},
+        {"issue", &sceneIssue},
         {"reports", &sceneReports},
         {"net", &sceneNet},
     };

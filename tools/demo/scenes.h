@@ -42,6 +42,11 @@ void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
 
 // Network tax service: a data declaration and a purchase.
 void sceneNet(DemoContext& ctx, QWidget* mainWindow);
+// The issue road: blank void, refund start, distribution, register check.
+void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
+
+// 正常开票: payer by pinyin initials and two item rows.
+void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
 // Print setup, the template editor, a filled form and its printout.
 void scenePrint(DemoContext& ctx, QWidget* mainWindow);
 

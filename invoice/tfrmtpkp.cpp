@@ -1,0 +1,169 @@
+#include "invoice/tfrmtpkp.h"
+
+#include "core/datamodule.h"
+#include "core/dataroot.h"
+#include "core/db/database.h"
+#include "core/dialogs/dialogservice.h"
+#include "core/windowregistry.h"
+#include "device/commands.h"
+#include "invoice/issuesupport.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The amount of the refunded invoice's record.
+class RefundAmountReceiver : public DeviceMessageReceiver {
+public:
+    explicit RefundAmountReceiver(TDataModule1& dm) : dm_(dm) {}
+    void deviceMessage(unsigned int, quintptr, const QByteArray& record) override
+    {
+        if (const auto r = DeviceInvoiceRecord::parse(record))
+            dm_.DeviceAmount = r->amount();
+    }
+
+private:
+    TDataModule1& dm_;
+};
+
+} // namespace
+
+TfrmTpkp::TfrmTpkp(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(std::move(run))
+{
+    if (!run_)
+        run_ = issueRunner(this);
+    setObjectName(QStringLiteral("TfrmTpkp"));
+    resize(400, 245);
+
+    auto* group = new QGroupBox(QStringLiteral("退票开具"), this);
+    auto* form = new QFormLayout(group);
+    edtFpdm = new QLineEdit(group);
+    edtFpdm->setObjectName(QStringLiteral("edtFpdm"));
+    edtFphm = new QLineEdit(group);
+    edtFphm->setObjectName(QStringLiteral("edtFphm"));
+    edtConfirm = new QLineEdit(group);
+    edtConfirm->setObjectName(QStringLiteral("edtConfirm"));
+    makeNumberField(edtFpdm, 12);
+    // The code is digits only but is not rewritten as a number when left.
+    disconnect(edtFpdm, &QLineEdit::editingFinished, nullptr, nullptr);
+    makeNumberField(edtFphm, 8);
+    makeNumberField(edtConfirm, 8);
+    CheckBox1 = new QCheckBox(QStringLiteral("旧版发票冲红"), group);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setStyleSheet(QStringLiteral("color: red"));
+    form->addRow(QStringLiteral("原发票代码："), edtFpdm);
+    form->addRow(QStringLiteral("原发票号码："), edtFphm);
+    form->addRow(QStringLiteral("确认发票号码："), edtConfirm);
+    form->addRow(QString(), CheckBox1);
+
+    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
+    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk->setDefault(true);
+    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(bbtnOk);
+    buttons->addWidget(bbtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(buttons);
+
+    connect(bbtnOk, &QPushButton::clicked, this, &TfrmTpkp::bbtnOkClick);
+    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+TDataModule1& TfrmTpkp::dm() { return *DataModule1; }
+
+void TfrmTpkp::FormCreate()
+{
+    setWindowTitle(QStringLiteral("退票开具"));
+    edtFpdm->setFocus();
+}
+
+void TfrmTpkp::bbtnOkClick()
+{
+    formatNumberField(edtFphm);
+    formatNumberField(edtConfirm);
+    const QString code = edtFpdm->text().trimmed();
+    const QString number = edtFphm->text().trimmed();
+    if (code.isEmpty()) {
+        Dialogs::info(this, QStringLiteral("请输入原发票代码!"));
+        edtFpdm->setFocus();
+        return;
+    }
+    if (number.isEmpty()) {
+        Dialogs::info(this, QStringLiteral("请输入原发票号码!"));
+        edtFphm->setFocus();
+        return;
+    }
+    if (edtConfirm->text().trimmed().isEmpty()) {
+        Dialogs::info(this, QStringLiteral("请再次输入原发票号码!"));
+        edtConfirm->setFocus();
+        return;
+    }
+    if (edtConfirm->text().trimmed() != number) {
+        Dialogs::info(this, QStringLiteral("两次输入的原发票号码不一致!"));
+        edtConfirm->setFocus();
+        return;
+    }
+    if (!Dialogs::askYesNo(this, QStringLiteral("票号:") + number + QStringLiteral(",是否继续?")))
+        return;
+    dm().RefundedInvoiceNo = number;
+    if (code.size() <= 11) {
+        Dialogs::info(this, QStringLiteral("请填写至少12位的发票代码!"));
+        edtFpdm->setFocus();
+        return;
+    }
+    dm().RefundedInvoiceCode = code.rightJustified(20, QLatin1Char('0'));
+    dm().KindCode = dm().TemplateFile.left(5);
+    if (!QFileInfo::exists(DataRoot::path(QStringLiteral("Template/kpfile/") + dm().TemplateFile))) {
+        Dialogs::info(this, QStringLiteral("模板文件不存在!"));
+        return;
+    }
+
+    dm().RefundedOnDeviceOnly = false;
+    const quint32 no = number.toUInt();
+    CInvoiceByNumData exists;
+    exists.FirstNo = no;
+    exists.LastNo = no;
+    if (run_(exists) != 0) {
+        dm().FormMode = 5;
+    } else {
+        dm().FormMode = 4;
+        const QVariant stored = Db::scalar(
+            QStringLiteral("select * from fp_zb where fphm=:fphm and fpbz=:fpbz and fpdm=:fpdm"),
+            {{QStringLiteral("fphm"), qint64(no)}, {QStringLiteral("fpbz"), QStringLiteral("1")},
+             {QStringLiteral("fpdm"), dm().RefundedInvoiceCode}});
+        if (!stored.isValid()) {
+            dm().FormMode = 5;
+            RefundAmountReceiver receiver(dm());
+            receiver.registerFor(kInvoiceDataMessage);
+            CInvoiceUpByNumData read;
+            read.FirstNo = no;
+            read.LastNo = no;
+            run_(read);
+            DeviceMessageReceiver::unregisterAll();
+            dm().RefundedOnDeviceOnly = true;
+        }
+    }
+    if (CheckBox1->isChecked()) {
+        if (!Dialogs::askYesNo(this, QStringLiteral("是否确认旧版发票冲红?")))
+            return;
+        dm().FormMode = 5;
+    }
+    openRegisteredWindow(QStringLiteral("atZckp"), this);
+    edtFpdm->clear();
+    edtFphm->clear();
+    edtConfirm->clear();
+    CheckBox1->setChecked(false);
+}
