@@ -9,6 +9,13 @@ if [ "${SKIP_INSTALL:-0}" != 1 ]; then scripts/install-deps.sh; fi
 scripts/build.sh >/dev/null
 BUILD_DIR=${BUILD_DIR:-build}
 HOME_DIR=${INVDESK_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/invdesk}
+DISPLAYED=0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then DISPLAYED=1; fi
+# The scripted demonstration walks a new business from its first invoice: it gets a data root
+# of its own each time, so a user's data root is never touched by it.
+if [ "$DISPLAYED" = 0 ]; then
+  HOME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/invdesk-demo.XXXXXX")
+fi
 mkdir -p "$HOME_DIR/Data"
 
 # Demonstration device on first use.
@@ -31,12 +38,13 @@ if [ -x "$BUILD_DIR/bin/taxserver" ]; then
   trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
 fi
 
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$DISPLAYED" = 1 ]; then
   "$BUILD_DIR/bin/invdesk" --home "$HOME_DIR" "$@"
   exit $?
 fi
 SHOTS=${INVDESK_SCREENSHOTS:-$PWD/screenshots}
-echo "No display: running a scripted demonstration under Xvfb; screenshots go to $SHOTS"
+echo "No display: running a scripted demonstration under Xvfb on the data root $HOME_DIR;"
+echo "screenshots go to $SHOTS"
 INVDESK_DEMO_PASSWORD=${INVDESK_DEMO_PASSWORD:-000000} xvfb-run -a -s "-screen 0 1280x800x24" \
   "$BUILD_DIR/bin/invdesk-demo" --home "$HOME_DIR" --screenshots "$SHOTS" "$@"
 ls -1 "$SHOTS"

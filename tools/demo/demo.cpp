@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 void DemoContext::save(QWidget* w, const QString& name) const
 {
@@ -90,9 +91,16 @@ public:
     }
 };
 
+// A scene that waits for a window that never comes must not hold the machine forever.
+constexpr int kDemonstrationLimitMs = 10 * 60 * 1000;
+
 void runDemonstration(TLogFrm* login, const QString& dir)
 {
     QDir().mkpath(dir);
+    QTimer::singleShot(kDemonstrationLimitMs, [] {
+        DemoContext::say(QStringLiteral("demonstration stopped: it took longer than ten minutes"));
+        std::_Exit(2);
+    });
     DialogService::install(std::make_unique<PrintingDialogs>());
     QTimer::singleShot(500, login, [login, dir] {
         DemoContext ctx(dir);
