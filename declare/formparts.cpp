@@ -1,5 +1,7 @@
 #include "declare/formparts.h"
 
+#include "core/widgets/formparts.h"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,29 +11,28 @@
 
 namespace FormParts {
 
+Buttons okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okText, const QString& cancelText)
+{
+    Buttons b;
+    b.ok = button(okText, QStringLiteral("bbtnOk"), dialog);
+    b.ok->setDefault(true);
+    b.cancel = button(cancelText, QStringLiteral("bbtnCancel"), dialog);
+    buttonRow(into, {b.ok, b.cancel});
+    return b;
+}
+
 Buttons okCancel(QDialog* dialog, QBoxLayout* into, const QString& okText, const QString& cancelText)
 {
-    auto* row = new QHBoxLayout;
-    Buttons b;
-    b.ok = named(new QPushButton(okText, dialog), "bbtnOk");
-    b.ok->setDefault(true);
-    b.cancel = named(new QPushButton(cancelText, dialog), "bbtnCancel");
+    const Buttons b = okCancelRow(dialog, into, okText, cancelText);
     b.cancel->setAutoDefault(false);
-    row->addStretch();
-    row->addWidget(b.ok);
-    row->addWidget(b.cancel);
-    into->addLayout(row);
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
 }
 
 QPushButton* closeButton(QDialog* dialog, QBoxLayout* into, const QString& text)
 {
-    auto* row = new QHBoxLayout;
-    auto* b = named(new QPushButton(text, dialog), "bbtnCancel");
-    row->addStretch();
-    row->addWidget(b);
-    into->addLayout(row);
+    auto* b = button(text, QStringLiteral("bbtnCancel"), dialog);
+    buttonRow(into, {b});
     QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
 }

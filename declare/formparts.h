@@ -23,8 +23,11 @@ struct Buttons {
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
 };
-// A right-aligned row "确定(&O)" (default) / "取消(&C)" appended to `into`; cancel rejects the
-// dialog. Object names bbtnOk and bbtnCancel.
+// A right-aligned row "确定(&O)" (default) / "取消(&C)" appended to `into`, object names bbtnOk
+// and bbtnCancel; the caller connects both.
+Buttons okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okText = QStringLiteral("确定(&O)"),
+                    const QString& cancelText = QStringLiteral("取消(&C)"));
+// The same row where cancel rejects the dialog and never takes the default.
 Buttons okCancel(QDialog* dialog, QBoxLayout* into, const QString& okText = QStringLiteral("确定(&O)"),
                  const QString& cancelText = QStringLiteral("取消(&C)"));
 // A right-aligned "取消(&C)" that closes the dialog.

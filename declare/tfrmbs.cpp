@@ -4,6 +4,7 @@
 #include "core/helpers/helpers.h"
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
+#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QDateEdit>
@@ -42,16 +43,9 @@ TfrmBs::TfrmBs(QWidget* parent) : QDialog(parent)
     g->addLayout(row);
     top->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    top->addLayout(buttons);
+    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(rb1, &QRadioButton::clicked, this, &TfrmBs::rb1Click);
     connect(rb2, &QRadioButton::clicked, this, &TfrmBs::rb2Click);
@@ -92,9 +86,8 @@ void TfrmBs::rb2Click() { dtpRq->setEnabled(true); }
 
 void TfrmBs::bbtnOkClick()
 {
-    const QDate d = dtpRq->date();
     CWriteDeclareDataData cmd;
-    cmd.Date = d.year() * 10000 + d.month() * 100 + d.day();
+    cmd.Date = FormParts::deviceDate(dtpRq->date());
     Declare::run(cmd, this);
     CardChange::finishWrite(this, CardChange::Declaration, cmd.ResultCode, cmd.ErrorText,
                             QStringLiteral("报税数据写卡成功!"));

@@ -4,6 +4,7 @@
 #include "core/dialogs/dialogservice.h"
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
+#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QFrame>
@@ -37,16 +38,9 @@ TfrmChangeCard::TfrmChangeCard(QWidget* parent) : QDialog(parent)
     top->addWidget(Label2);
     top->addWidget(bevel);
 
-    auto* buttons = new QHBoxLayout;
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    top->addLayout(buttons);
+    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmChangeCard::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &TfrmChangeCard::bbtnCancelClick);

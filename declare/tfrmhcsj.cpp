@@ -2,6 +2,7 @@
 
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
+#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QDateEdit>
@@ -11,10 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-int deviceDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
-} // namespace
 
 TfrmHcsj::TfrmHcsj(QWidget* parent) : QDialog(parent)
 {
@@ -39,16 +36,9 @@ TfrmHcsj::TfrmHcsj(QWidget* parent) : QDialog(parent)
     g->addWidget(dtpZzrq, 1, 1);
     top->addWidget(group);
 
-    auto* buttons = new QHBoxLayout;
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    top->addLayout(buttons);
+    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmHcsj::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -57,8 +47,8 @@ TfrmHcsj::TfrmHcsj(QWidget* parent) : QDialog(parent)
 void TfrmHcsj::bbtnOkClick()
 {
     CWriteCheckDataByDateData cmd;
-    cmd.FromDate = deviceDate(dtpQsrq->date());
-    cmd.ToDate = deviceDate(dtpZzrq->date());
+    cmd.FromDate = FormParts::deviceDate(dtpQsrq->date());
+    cmd.ToDate = FormParts::deviceDate(dtpZzrq->date());
     Declare::run(cmd, this);
     CardChange::finishWrite(this, CardChange::CheckDataByPeriod, cmd.ResultCode, cmd.ErrorText,
                             QStringLiteral("按时间段写核查数据成功!"));

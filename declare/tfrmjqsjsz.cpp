@@ -2,6 +2,7 @@
 
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
 #include "declare/formparts.h"
 #include "declare/recordtext.h"
@@ -33,12 +34,9 @@ TfrmJqsjsz::TfrmJqsjsz(QWidget* parent) : QDialog(parent)
     g->addWidget(bsSkinTimeEdit1);
     top->addWidget(group);
 
-    auto* row = new QHBoxLayout;
-    bbtnOk = named(new QPushButton(QStringLiteral("设置(&O)"), this), "bbtnOk");
+    bbtnOk = FormParts::button(QStringLiteral("设置(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    row->addStretch();
-    row->addWidget(bbtnOk);
-    top->addLayout(row);
+    FormParts::buttonRow(top, {bbtnOk});
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmJqsjsz::bbtnOkClick);
 }
 

@@ -43,17 +43,19 @@ RealTimeResult sendInvoiceRealTime(QWidget* parent, quint32 invoiceNo, unsigned 
 
 RealTimeResult SendInvoice(QWidget* parent, const QByteArray& detail)
 {
+    return reportDetails(parent, 1, detail);
+}
+
+RealTimeResult reportDetails(QWidget* parent, quint32 count, const QByteArray& details)
+{
     if (!DataModule1)
         return RealTimeResult::AuthenticationFailed;
-    if (NetworkAuthenticate(parent) != 0) {
-        Dialogs::error(parent, kAuthenticationFailedText);
+    if (!authenticateOrWarn(parent))
         return RealTimeResult::AuthenticationFailed;
-    }
     CReportInvDetailToServerData report;
-    report.DetailHeader = detailHeader(DataModule1->IdentityBlock, 1);
-    report.InvoiceDetail = detail;
-    report.ServerSessionId = DataModule1->ServerSessionId;
-    report.SessionKey = DataModule1->SessionKey;
+    report.DetailHeader = detailHeader(DataModule1->IdentityBlock, count);
+    report.InvoiceDetail = details;
+    stampSession(report);
     RealTimeResult result = RealTimeResult::Sent;
     if (runNetCommand(&report, parent) != 0) {
         DialogService::instance().message(parent, kAppTitle, report.ErrorText, DialogIcon::None, {DialogButton::Ok});

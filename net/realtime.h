@@ -30,6 +30,10 @@ RealTimeResult sendInvoiceRealTime(QWidget* parent, quint32 invoiceNo, unsigned 
 // header counting one invoice, shows the outcome and closes the session.
 RealTimeResult SendInvoice(QWidget* parent, const QByteArray& detail);
 
+// Authenticates, sends `details` (device detail records) with a header counting `count`
+// invoices, shows the outcome and closes the session. The declaration of details uses it too.
+RealTimeResult reportDetails(QWidget* parent, quint32 count, const QByteArray& details);
+
 // RealTimeInvoicing is "1".
 bool realTimeInvoicingOn();
 

@@ -125,13 +125,20 @@ int NetworkAuthenticate(QWidget* parent)
     }
 }
 
+bool authenticateOrWarn(QWidget* parent)
+{
+    if (NetworkAuthenticate(parent) == 0)
+        return true;
+    Dialogs::error(parent, kAuthenticationFailedText);
+    return false;
+}
+
 int CloseServerSession(QWidget* parent)
 {
     if (!DataModule1)
         return -1;
     CDisconnectFromServerData close;
-    close.ServerSessionId = DataModule1->ServerSessionId;
-    close.SessionKey = DataModule1->SessionKey;
+    stampSession(close);
     if (close.SessionKey.size() < 16)
         return -1;
     if (runNetCommand(&close, parent) == 0)

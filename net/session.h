@@ -1,6 +1,8 @@
 #pragma once
 // Network identity authentication and the close of the server session, plus the runner and
 // wait helpers the network windows share.
+#include "core/datamodule.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -28,6 +30,16 @@ bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* pro
 // proves the session key. 0 on success, -1 on failure (the caller then shows
 // kAuthenticationFailedText). Fills the data module's session values.
 int NetworkAuthenticate(QWidget* parent);
+// NetworkAuthenticate; on failure shows kAuthenticationFailedText and returns false.
+bool authenticateOrWarn(QWidget* parent);
+
+// Copies the current session's id and key into a server command.
+template <typename Command>
+void stampSession(Command& command)
+{
+    command.ServerSessionId = DataModule1->ServerSessionId;
+    command.SessionKey = DataModule1->SessionKey;
+}
 
 // Sends the close request of the current session: -1 at once (nothing sent or shown) without a
 // session key; a failure is shown. 0 on success.

@@ -3,9 +3,11 @@
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/logging.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
+#include "net/netwindow.h"
 #include "net/session.h"
 #include "net/workflows.h"
 
@@ -30,24 +32,14 @@ TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
     rb1->setObjectName(QStringLiteral("rb1"));
     rb2 = new QRadioButton(QStringLiteral("按指定截止日期报税"), GroupBox1);
     rb2->setObjectName(QStringLiteral("rb2"));
-    dtpRq = new QDateEdit(GroupBox1);
-    dtpRq->setObjectName(QStringLiteral("dtpRq"));
-    dtpRq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dtpRq->setCalendarPopup(true);
+    dtpRq = Net::declarationDateEdit(GroupBox1, true);
     dtpRq->setEnabled(false);
-    auto* grid = new QGridLayout(GroupBox1);
-    grid->addWidget(rb1, 0, 0, 1, 2);
-    grid->addWidget(rb2, 1, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("截止日期："), GroupBox1), 2, 0);
-    grid->addWidget(dtpRq, 2, 1);
+    Net::layoutCycleGroup(GroupBox1, rb1, rb2, dtpRq);
 
-    bbtnOk = new QPushButton(QStringLiteral("上传申报数据(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk = FormParts::button(QStringLiteral("上传申报数据(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnJkxx = new QPushButton(QStringLiteral("下载授权信息"), this);
-    bbtnJkxx->setObjectName(QStringLiteral("bbtnJkxx"));
-    bbtnCancel = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    bbtnJkxx = FormParts::button(QStringLiteral("下载授权信息"), QStringLiteral("bbtnJkxx"), this);
+    bbtnCancel = FormParts::button(QStringLiteral("退出(&C)"), QStringLiteral("bbtnCancel"), this);
 
     auto* steps = new QGridLayout;
     steps->addWidget(new QLabel(QStringLiteral("第一步："), this), 0, 0);
@@ -57,10 +49,7 @@ TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addLayout(steps);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(bbtnCancel);
-    layout->addLayout(bottom);
+    FormParts::buttonRow(layout, {bbtnCancel});
 
     connect(rb1, &QRadioButton::clicked, this, &TfrmBsnet::rbClick);
     connect(rb2, &QRadioButton::clicked, this, &TfrmBsnet::rbClick);
@@ -74,11 +63,7 @@ TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
 void TfrmBsnet::FormShow()
 {
     dtpRq->setDate(Net::presetDeclarationDate(this));
-    const bool natural = DataModule1 && DataModule1->DeclareCycle.trimmed() == QLatin1String("1");
-    rb1->setChecked(natural);
-    rb2->setEnabled(natural ? false : true);
-    rb2->setChecked(!natural);
-    rb1->setEnabled(natural);
+    Net::presetCycle(rb1, rb2);
 }
 
 void TfrmBsnet::rbClick()
@@ -132,10 +117,8 @@ void TfrmBsnet::bbtnOkClick()
     if (Net::delayFlagSet())
         Net::waitProcessingEvents(Net::longWaitSeconds());
 
-    if (Net::NetworkAuthenticate(this) != 0) {
-        Dialogs::error(this, Net::kAuthenticationFailedText);
+    if (!Net::authenticateOrWarn(this))
         return;
-    }
 
     CReportInvDataToServer report;
     try {
@@ -150,8 +133,7 @@ void TfrmBsnet::bbtnOkClick()
     report.InvoiceUse = records_->invoiceUse;
     report.DayTrade = records_->dayTrade;
     report.InvoiceDetail = records_->details;
-    report.ServerSessionId = DataModule1->ServerSessionId;
-    report.SessionKey = DataModule1->SessionKey;
+    Net::stampSession(report);
     Log::info(QStringLiteral("开始网络报税..."));
     if (Net::runNetCommand(&report, this) != 0) {
         DialogService::instance().message(this, Dialogs::kTitle, report.ErrorText, DialogIcon::None,

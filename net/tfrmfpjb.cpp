@@ -5,6 +5,7 @@
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
+#include "net/netwindow.h"
 #include "net/session.h"
 
 #include <QDateEdit>
@@ -46,21 +47,13 @@ TfrmFpjb::TfrmFpjb(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("开票金额："), edtKpje);
     form->addRow(QStringLiteral("发票税控码："), edtSkm);
 
-    bbtnOk = new QPushButton(QStringLiteral("验证(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    layout->addLayout(buttons);
+    const Net::OkCancel buttons = Net::okCancelRow(this, layout, QStringLiteral("验证(&O)"));
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFpjb::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TfrmFpjb::Disconnect()
@@ -92,14 +85,11 @@ void TfrmFpjb::bbtnOkClick()
         return;
     }
 
-    if (Net::NetworkAuthenticate(this) != 0) {
-        Dialogs::error(this, Net::kAuthenticationFailedText);
+    if (!Net::authenticateOrWarn(this))
         return;
-    }
     CInvoiceAuthenticityData check;
     check.Query.assign(query);
-    check.ServerSessionId = DataModule1->ServerSessionId;
-    check.SessionKey = DataModule1->SessionKey;
+    Net::stampSession(check);
     if (Net::runNetCommand(&check, this) != 0)
         Dialogs::error(this, check.ErrorText);
     else

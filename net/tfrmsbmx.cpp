@@ -5,6 +5,8 @@
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
+#include "net/netwindow.h"
+#include "net/realtime.h"
 #include "net/session.h"
 
 #include <QDateEdit>
@@ -27,30 +29,16 @@ TfrmSbmx::TfrmSbmx(QWidget* parent) : QDialog(parent)
     rb2 = new QRadioButton(QStringLiteral("按指定截止日期报税"), GroupBox1);
     rb2->setObjectName(QStringLiteral("rb2"));
     rb2->setChecked(true);
-    dtpRq = new QDateEdit(GroupBox1);
-    dtpRq->setObjectName(QStringLiteral("dtpRq"));
-    dtpRq->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dtpRq->setCalendarPopup(true);
-    auto* grid = new QGridLayout(GroupBox1);
-    grid->addWidget(rb2, 0, 0, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("截止日期："), GroupBox1), 1, 0);
-    grid->addWidget(dtpRq, 1, 1);
+    dtpRq = Net::declarationDateEdit(GroupBox1, true);
+    Net::layoutCycleGroup(GroupBox1, nullptr, rb2, dtpRq);
 
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    layout->addLayout(buttons);
+    const Net::OkCancel buttons = Net::okCancelRow(this, layout);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSbmx::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
 }
 
@@ -75,18 +63,5 @@ void TfrmSbmx::bbtnOkClick()
     if (rc != 0)
         return;
 
-    if (Net::NetworkAuthenticate(this) != 0) {
-        Dialogs::error(this, Net::kAuthenticationFailedText);
-        return;
-    }
-    CReportInvDetailToServerData report;
-    report.DetailHeader = Net::detailHeader(DataModule1->IdentityBlock, detail.DetailCount);
-    report.InvoiceDetail = records_->details;
-    report.ServerSessionId = DataModule1->ServerSessionId;
-    report.SessionKey = DataModule1->SessionKey;
-    if (Net::runNetCommand(&report, this) != 0)
-        DialogService::instance().message(this, kAppTitle, report.ErrorText, DialogIcon::None, {DialogButton::Ok});
-    else
-        Dialogs::info(this, QStringLiteral("单独申报发票明细成功!"));
-    Disconnect();
+    Net::reportDetails(this, detail.DetailCount, records_->details);
 }

@@ -6,6 +6,7 @@
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
+#include "net/netwindow.h"
 #include "net/session.h"
 
 #include <QFormLayout>
@@ -29,21 +30,13 @@ TfrmSqfp::TfrmSqfp(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("发票代码："), edtFpdm);
     form->addRow(QStringLiteral("发票起始号："), edtFphm);
 
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    layout->addLayout(buttons);
+    const Net::OkCancel buttons = Net::okCancelRow(this, layout);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSqfp::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TfrmSqfp::Disconnect()
@@ -70,10 +63,8 @@ void TfrmSqfp::bbtnOkClick()
     }
     const QByteArray firstNo = IntToBytesBE(edtFphm->text().trimmed().toUInt());
 
-    if (Net::NetworkAuthenticate(this) != 0) {
-        Dialogs::error(this, Net::kAuthenticationFailedText);
+    if (!Net::authenticateOrWarn(this))
         return;
-    }
     const QByteArray identity = DataModule1->IdentityBlock;
 
     CGetInvSaleFromServerData apply;
@@ -81,8 +72,7 @@ void TfrmSqfp::bbtnOkClick()
     apply.CardNo = Net::cardNoOf(identity);
     apply.InvoiceCode = code;
     apply.FirstNo = firstNo;
-    apply.ServerSessionId = DataModule1->ServerSessionId;
-    apply.SessionKey = DataModule1->SessionKey;
+    Net::stampSession(apply);
     if (Net::runNetCommand(&apply, this) != 0) {
         Dialogs::error(this, apply.ErrorText);
         Disconnect();
@@ -101,8 +91,7 @@ void TfrmSqfp::bbtnOkClick()
     notice.InvoiceCode = apply.InvoiceCode;
     notice.FirstNo = apply.FirstNo;
     notice.WriteResult = written ? 0 : 1;
-    notice.ServerSessionId = DataModule1->ServerSessionId;
-    notice.SessionKey = DataModule1->SessionKey;
+    Net::stampSession(notice);
     if (Net::runNetCommand(&notice, this) != 0)
         Dialogs::error(this, notice.ErrorText);
     else if (written)

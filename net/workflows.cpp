@@ -11,16 +11,13 @@ namespace Net {
 
 void fetchMonitoringInformation(QWidget* parent)
 {
-    if (NetworkAuthenticate(parent) != 0) {
-        Dialogs::error(parent, kAuthenticationFailedText);
+    if (!authenticateOrWarn(parent))
         return;
-    }
     CGetSuperviseDataAloneFromServerData monitor;
     monitor.TaxpayerCode = taxpayerCodeOf(DataModule1->IdentityBlock);
     monitor.MachineNo = machineNoOf(DataModule1->IdentityBlock);
     monitor.CardNo = cardNoOf(DataModule1->IdentityBlock);
-    monitor.ServerSessionId = DataModule1->ServerSessionId;
-    monitor.SessionKey = DataModule1->SessionKey;
+    stampSession(monitor);
     if (runNetCommand(&monitor, parent) != 0) {
         Dialogs::error(parent, monitor.ErrorText);
     } else {
