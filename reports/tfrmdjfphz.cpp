@@ -7,6 +7,7 @@
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmqjjycx.h"
 
@@ -45,10 +46,7 @@ TfrmDjfphz::TfrmDjfphz(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+        return ReportParts::button(this, buttons, QString::fromLatin1(name), text);
     };
     bbtnFind = button("bbtnFind", QStringLiteral("检索(&O)"));
     bbtnPrint = button("bbtnPrint", QStringLiteral("打印(&P)"));

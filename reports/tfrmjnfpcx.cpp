@@ -6,6 +6,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/spreadsheet.h"
 #include "reports/tfrmdjfphz.h"
 
@@ -31,10 +32,7 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmJNFPCX"));
     setWindowTitle(QStringLiteral("发票打印数据查询"));
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    using ReportParts::named;
     rbHm = named(new QRadioButton(QStringLiteral("按发票起止号"), this), "rbHm");
     rbSjd = named(new QRadioButton(QStringLiteral("按开票时间段"), this), "rbSjd");
     rbRq = named(new QRadioButton(QStringLiteral("按指定日期"), this), "rbRq");
@@ -61,9 +59,7 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const char* name, const QString& text) {
-        auto* b = named(new QPushButton(text, this), name);
-        buttons->addWidget(b);
-        return b;
+        return ReportParts::button(this, buttons, QString::fromLatin1(name), text);
     };
     bbtnFind = button("bbtnFind", QStringLiteral("检索(&O)"));
     bbtnHz = button("bbtnHz", QStringLiteral("单卷发票使用汇总"));
@@ -159,9 +155,7 @@ void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
     const auto p = DeviceRecords::parseInvoice(record);
     if (!p)
         return;
-    QList<QStandardItem*> items;
-    for (const QString& text : DeviceRecords::invoiceRow(seq, *p))
-        items << new QStandardItem(text);
+    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::invoiceRow(seq, *p));
     items[4]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QBrush background(seq % 2 == 1 ? QColor(255, 255, 128) : QColor(Qt::white));
     QBrush font;

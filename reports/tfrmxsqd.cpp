@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmreportpreview.h"
 
 #include <QCheckBox>
@@ -22,17 +23,10 @@ TfrmXsqd::TfrmXsqd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmXsqd"));
     setWindowTitle(QStringLiteral("销售清单查询"));
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    using ReportParts::named;
     auto* tools = new QHBoxLayout;
     auto tool = [&](const char* name, const QString& text) {
-        auto* b = named(new QToolButton(this), name);
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tools->addWidget(b);
-        return b;
+        return ReportParts::toolButton(this, tools, QString::fromLatin1(name), text);
     };
     tlbbCx = tool("tlbbCx", QStringLiteral("销售清单"));
     tlbbReset = tool("tlbbReset", QStringLiteral("清空条件"));
