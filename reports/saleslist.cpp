@@ -42,8 +42,8 @@ const QStringList& titles()
 QHash<QString, QString> loadCategories()
 {
     QHash<QString, QString> map;
-    QSqlQuery q = ReportQuery::prepared(QStringLiteral("select m.plumc,w.blmc from qy_blmx m left join qy_blwh w on w.blh=m.blh "
-                                          "order by m.pluid"), {});
+    QSqlQuery q = ReportQuery::prepared(
+        QStringLiteral("select m.plumc,w.blmc from qy_blmx m left join qy_blwh w on w.blh=m.blh order by m.pluid"), {});
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (!map.contains(name))

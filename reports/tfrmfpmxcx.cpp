@@ -33,12 +33,9 @@ TfrmFpmxcx::TfrmFpmxcx(QWidget* parent) : QDialog(parent)
 
     using ReportParts::named;
     auto* tools = new QHBoxLayout;
-    auto tool = [&](const char* name, const QString& text) {
-        return ReportParts::toolButton(this, tools, QString::fromLatin1(name), text);
-    };
-    tlbbFind = tool("tlbbFind", QStringLiteral("查询(&F)"));
-    tlbbPrint = tool("tlbbPrint", QStringLiteral("打印明细报表(&P)"));
-    tlbbExit = tool("tlbbExit", QStringLiteral("退出(&C)"));
+    tlbbFind = ReportParts::toolButton(this, tools, QStringLiteral("tlbbFind"), QStringLiteral("查询(&F)"));
+    tlbbPrint = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPrint"), QStringLiteral("打印明细报表(&P)"));
+    tlbbExit = ReportParts::toolButton(this, tools, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
     tools->addStretch();
 
     cbxFkdwmc = named(new QComboBox(this), "cbxFkdwmc");

@@ -58,13 +58,10 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
     lvFp->verticalHeader()->hide();
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const QString& text) {
-        return ReportParts::button(this, buttons, QString::fromLatin1(name), text);
-    };
-    bbtnFind = button("bbtnFind", QStringLiteral("检索(&O)"));
-    bbtnHz = button("bbtnHz", QStringLiteral("单卷发票使用汇总"));
-    bbtnPrint = button("bbtnPrint", QStringLiteral("打印(&P)"));
-    bbtnCancel = button("bbtnCancel", QStringLiteral("取消(&C)"));
+    bbtnFind = ReportParts::button(this, buttons, QStringLiteral("bbtnFind"), QStringLiteral("检索(&O)"));
+    bbtnHz = ReportParts::button(this, buttons, QStringLiteral("bbtnHz"), QStringLiteral("单卷发票使用汇总"));
+    bbtnPrint = ReportParts::button(this, buttons, QStringLiteral("bbtnPrint"), QStringLiteral("打印(&P)"));
+    bbtnCancel = ReportParts::button(this, buttons, QStringLiteral("bbtnCancel"), QStringLiteral("取消(&C)"));
     buttons->addStretch();
     stbInfo = named(new QStatusBar(this), "stbInfo");
     stbInfo->setSizeGripEnabled(false);

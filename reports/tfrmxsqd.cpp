@@ -25,13 +25,10 @@ TfrmXsqd::TfrmXsqd(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("销售清单查询"));
     using ReportParts::named;
     auto* tools = new QHBoxLayout;
-    auto tool = [&](const char* name, const QString& text) {
-        return ReportParts::toolButton(this, tools, QString::fromLatin1(name), text);
-    };
-    tlbbCx = tool("tlbbCx", QStringLiteral("销售清单"));
-    tlbbReset = tool("tlbbReset", QStringLiteral("清空条件"));
-    tlbbPrint = tool("tlbbPrint", QStringLiteral("打印(&P)"));
-    tlbbExit = tool("tlbbExit", QStringLiteral("退出(&C)"));
+    tlbbCx = ReportParts::toolButton(this, tools, QStringLiteral("tlbbCx"), QStringLiteral("销售清单"));
+    tlbbReset = ReportParts::toolButton(this, tools, QStringLiteral("tlbbReset"), QStringLiteral("清空条件"));
+    tlbbPrint = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPrint"), QStringLiteral("打印(&P)"));
+    tlbbExit = ReportParts::toolButton(this, tools, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
     tools->addStretch();
 
     cbXmmc = named(new QComboBox(this), "cbXmmc");
