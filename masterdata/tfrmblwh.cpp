@@ -44,8 +44,8 @@ void TfrmBlwh::deleteClick()
     if (!hasRowToDelete(this, hasCurrentRow()))
         return;
     const int blh = currentValue(QStringLiteral("blh")).toInt();
-    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的部类信息吗?"), QStringLiteral("删除当前部类信息出错!"),
-                        [&] {
+    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的部类信息吗?"),
+                        QStringLiteral("删除当前部类信息出错!"), [&] {
                             if (Categories::hasGoods(blh)) {
                                 Dialogs::info(this, QStringLiteral("该部类下已有单品名称,不允许删除!"));
                                 return false;

@@ -43,8 +43,8 @@ void TfrmDpwh::tlbbDeleteClick()
     if (!hasRowToDelete(this, browser->hasCurrentRow()))
         return;
     const int pluid = browser->currentValue(QStringLiteral("pluid")).toInt();
-    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的单品信息吗?"), QStringLiteral("删除当前单品信息出错!"),
-                        [&] {
+    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的单品信息吗?"),
+                        QStringLiteral("删除当前单品信息出错!"), [&] {
                             if (GoodsStore::hasPurchaseOrders(pluid)) {
                                 Dialogs::info(this, QStringLiteral("该单品下已有进货单生成，不允许删除!"));
                                 return false;
