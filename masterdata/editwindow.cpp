@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/logging.h"
 
 #include <QCheckBox>
@@ -95,22 +96,16 @@ EditWindow::EditWindow(const QString& objectName, QWidget* parent) : QDialog(par
     outer = new QVBoxLayout(this);
     form = new QFormLayout;
     outer->addLayout(form);
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    bbtnCancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), this);
     connect(bbtnOk, &QPushButton::clicked, this, &EditWindow::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &EditWindow::bbtnCancelClick);
 }
 
 void EditWindow::finishLayout()
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    outer->addLayout(buttons);
+    FormParts::buttonRow(outer, {bbtnOk, bbtnCancel});
 }
 
 void EditWindow::bbtnCancelClick() { reject(); }

@@ -2,8 +2,10 @@
 
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "masterdata/editwindow.h"
 #include "masterdata/goods.h"
+#include "masterdata/gridquery.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,24 +22,17 @@
 
 namespace Masterdata {
 namespace {
-class GoodsModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant v = QSqlQueryModel::data(index, role);
-        if (role != Qt::DisplayRole || v.isNull())
-            return v;
-        switch (index.column()) {
-        case 2: case 3: case 4:
-            return Money::fromVariant(v).toString2();
-        case 5:
-            return quantityText(Money::fromVariant(v));
-        default:
-            return v;
-        }
+QVariant goodsText(int column, const QVariant& v)
+{
+    switch (column) {
+    case 2: case 3: case 4:
+        return Money::fromVariant(v).toString2();
+    case 5:
+        return quantityText(Money::fromVariant(v));
+    default:
+        return v;
     }
-};
+}
 
 // Pinyin codes match case-sensitively on both engines (the typed text is upper case).
 QString codeFilter()
@@ -76,9 +71,8 @@ GoodsBrowser::GoodsBrowser(QWidget* parent) : QWidget(parent)
     tvBl->setObjectName(QStringLiteral("tvBl"));
     tvBl->setHeaderHidden(true);
     edtPyjm = makeEdit(this, QStringLiteral("edtPyjm"), 50);
-    bbtnFind = new QPushButton(QStringLiteral("查找(&F)"), this);
-    bbtnFind->setObjectName(QStringLiteral("bbtnFind"));
-    model_ = new GoodsModel(this);
+    bbtnFind = FormParts::button(QStringLiteral("查找(&F)"), QStringLiteral("bbtnFind"), this);
+    model_ = new FormattedQueryModel(goodsText, this);
     dbgDp = new QTableView(this);
     dbgDp->setObjectName(QStringLiteral("dbgDp"));
     dbgDp->setModel(model_);
@@ -162,18 +156,13 @@ void GoodsBrowser::nodeSelected(QTreeWidgetItem* node)
 void GoodsBrowser::showGoods(const QString& code)
 {
     const int row = dbgDp->currentIndex().isValid() ? dbgDp->currentIndex().row() : 0;
-    try {
-        model_->setQuery(Db::exec(QStringLiteral("select pluid, plumc, price, price1, jprice, kc, pyjm, blh "
-                                                 "from qy_blmx where blh=:blh and ") +
-                                      codeFilter() + QStringLiteral(" order by pluid"),
-                                  {{QStringLiteral("blh"), category_}, {QStringLiteral("pyjm"), codePattern(code)}}));
-    } catch (const DbError& e) {
-        model_->clear();
-        Dialogs::error(this, e.text());
+    if (!loadGrid(model_,
+                  this,
+                  QStringLiteral("select pluid, plumc, price, price1, jprice, kc, pyjm, blh "
+                                 "from qy_blmx where blh=:blh and ") +
+                      codeFilter() + QStringLiteral(" order by pluid"),
+                  {{QStringLiteral("blh"), category_}, {QStringLiteral("pyjm"), codePattern(code)}}))
         return;
-    }
-    while (model_->canFetchMore())
-        model_->fetchMore();
     const QStringList headers{QStringLiteral("单品编号"), QStringLiteral("单品名称"), QStringLiteral("价格"),
                               QStringLiteral("会员价"), QStringLiteral("进价"), QStringLiteral("库存数量")};
     for (int i = 0; i < model_->columnCount(); ++i) {

@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/money.h"
 #include "core/dialogs/dialogservice.h"
-#include "core/logging.h"
 #include "masterdata/goods.h"
+#include "masterdata/listactions.h"
 #include "masterdata/tfrmblwhaddoredit.h"
 
 using namespace Masterdata;
@@ -26,43 +26,32 @@ TfrmBlwh::TfrmBlwh(QWidget* parent)
 
 void TfrmBlwh::addClick()
 {
-    DataModule1->FormMode = 0;
-    TfrmBlwhAddOrEdit window(this);
-    window.exec();
+    showEditor<TfrmBlwhAddOrEdit>(this, 0);
     refresh();
 }
 
 void TfrmBlwh::editClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有可修改的记录选中!"));
+    if (!hasRowToEdit(this, hasCurrentRow()))
         return;
-    }
-    DataModule1->FormMode = 1;
     DataModule1->EditCategoryNo = currentValue(QStringLiteral("blh")).toInt();
-    TfrmBlwhAddOrEdit window(this);
-    window.exec();
+    showEditor<TfrmBlwhAddOrEdit>(this, 1);
     refresh();
 }
 
 void TfrmBlwh::deleteClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有删除的记录选中!"));
-        return;
-    }
-    if (!Dialogs::askYesNo(this, QStringLiteral("确认要删除当前选中的部类信息吗?")))
+    if (!hasRowToDelete(this, hasCurrentRow()))
         return;
     const int blh = currentValue(QStringLiteral("blh")).toInt();
-    try {
-        if (Categories::hasGoods(blh)) {
-            Dialogs::info(this, QStringLiteral("该部类下已有单品名称,不允许删除!"));
-            return;
-        }
-        Categories::remove(blh);
-    } catch (const DbError& e) {
-        Log::error(e.text());
-        Dialogs::info(this, QStringLiteral("删除当前部类信息出错!"));
-    }
-    refresh();
+    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的部类信息吗?"),
+                        QStringLiteral("删除当前部类信息出错!"), [&] {
+                            if (Categories::hasGoods(blh)) {
+                                Dialogs::info(this, QStringLiteral("该部类下已有单品名称,不允许删除!"));
+                                return false;
+                            }
+                            Categories::remove(blh);
+                            return true;
+                        }))
+        refresh();
 }

@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/money.h"
 #include "core/dialogs/dialogservice.h"
-#include "core/logging.h"
 #include "masterdata/goodsbrowser.h"
+#include "masterdata/listactions.h"
 #include "masterdata/stock.h"
 #include "masterdata/tfrmjhdadd.h"
 
@@ -40,26 +40,21 @@ TfrmJhd::TfrmJhd(QWidget* parent)
 
 void TfrmJhd::addClick()
 {
-    DataModule1->FormMode = 0;
-    TfrmJhdAdd window(this);
-    window.exec();
+    showEditor<TfrmJhdAdd>(this, 0);
     refresh();
 }
 
 void TfrmJhd::deleteClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有删除的记录选中!"));
+    if (!hasRowToDelete(this, hasCurrentRow()))
         return;
-    }
-    if (!Dialogs::askYesNo(this, QStringLiteral("确认要删除当前选中的进货单吗?")))
-        return;
-    try {
-        if (Stock::voidPurchase(currentValue(QStringLiteral("jhdxh")).toInt()) == Stock::VoidResult::Refused)
-            Dialogs::info(this, QStringLiteral("该张进货单不允许删除!"));
-    } catch (const DbError& e) {
-        Log::error(e.text());
-        Dialogs::info(this, QStringLiteral("删除当前进货单出错!"));
-    }
-    refresh();
+    // A refused order is said so and the list is still refreshed.
+    if (removeConfirmed(this, QStringLiteral("确认要删除当前选中的进货单吗?"), QStringLiteral("删除当前进货单出错!"),
+                        [&] {
+                            if (Stock::voidPurchase(currentValue(QStringLiteral("jhdxh")).toInt()) ==
+                                Stock::VoidResult::Refused)
+                                Dialogs::info(this, QStringLiteral("该张进货单不允许删除!"));
+                            return true;
+                        }))
+        refresh();
 }

@@ -4,8 +4,10 @@
 #include "core/db/database.h"
 #include "core/db/money.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "masterdata/customers.h"
 #include "masterdata/goods.h"
+#include "masterdata/gridquery.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,21 +22,14 @@
 using namespace Masterdata;
 
 namespace {
-class OrderModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const QVariant v = QSqlQueryModel::data(index, role);
-        if (role != Qt::DisplayRole || v.isNull())
-            return v;
-        if (index.column() == 3 || index.column() == 4)
-            return Money::fromVariant(v).toString2();
-        if (index.column() == 6)
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        return v;
-    }
-};
+QVariant orderText(int column, const QVariant& v)
+{
+    if (column == 3 || column == 4)
+        return Money::fromVariant(v).toString2();
+    if (column == 6)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return v;
+}
 
 QDateEdit* makeDate(QWidget* parent, const QString& name)
 {
@@ -56,12 +51,10 @@ TfrmJhdcx::TfrmJhdcx(QWidget* parent) : QDialog(parent)
     cbGys->setObjectName(QStringLiteral("cbGys"));
     cbPlu = new QComboBox(this);
     cbPlu->setObjectName(QStringLiteral("cbPlu"));
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    model_ = new OrderModel(this);
+    bbtnCancel = FormParts::button(QStringLiteral("退出(&C)"), QStringLiteral("bbtnCancel"), this);
+    model_ = new FormattedQueryModel(orderText, this);
     dbgJhd = new QTableView(this);
     dbgJhd->setObjectName(QStringLiteral("dbgJhd"));
     dbgJhd->setModel(model_);
@@ -74,13 +67,9 @@ TfrmJhdcx::TfrmJhdcx(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("终止日期："), dtpZzrq);
     form->addRow(QStringLiteral("供应商："), cbGys);
     form->addRow(QStringLiteral("单品名称："), cbPlu);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    FormParts::buttonRow(layout, {bbtnOk, bbtnCancel});
     layout->addWidget(dbgJhd);
     resize(820, 520);
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmJhdcx::bbtnOkClick);
@@ -120,15 +109,8 @@ void TfrmJhdcx::bbtnOkClick()
         params.insert(QStringLiteral("pluid"), cbPlu->currentData().toInt());
     }
     sql += QStringLiteral(" order by jhdxh");
-    try {
-        model_->setQuery(Db::exec(sql, params));
-    } catch (const DbError& e) {
-        model_->clear();
-        Dialogs::error(this, e.text());
+    if (!loadGrid(model_, this, sql, params))
         return;
-    }
-    while (model_->canFetchMore())
-        model_->fetchMore();
     const QStringList headers{QStringLiteral("单据编号"), QStringLiteral("供应商"), QStringLiteral("单品名称"),
                               QStringLiteral("进货价格"), QStringLiteral("进货数量"), QStringLiteral("经手人"),
                               QStringLiteral("进货日期"), QStringLiteral("备注")};

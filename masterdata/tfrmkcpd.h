@@ -1,20 +1,15 @@
 #pragma once
-#include <QDialog>
+#include "masterdata/goodswindow.h"
 
 class QToolButton;
-namespace Masterdata { class GoodsBrowser; }
 
 // Stock count "库存盘点": the goods by category, with a correction of one goods' stock.
-class TfrmKcpd : public QDialog {
+class TfrmKcpd : public Masterdata::GoodsWindow {
     Q_OBJECT
 public:
     explicit TfrmKcpd(QWidget* parent = nullptr);
-    Masterdata::GoodsBrowser* browser = nullptr;
     QToolButton* tlbbEdit = nullptr;
-    QToolButton* tlbbRefresh = nullptr;
-    QToolButton* tlbbExit = nullptr;
 public slots:
     // "修改库存"
     void tlbbEditClick();
-    void tlbbRefreshClick();
 };

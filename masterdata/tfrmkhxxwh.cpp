@@ -1,9 +1,8 @@
 #include "masterdata/tfrmkhxxwh.h"
 
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
-#include "core/logging.h"
 #include "masterdata/customers.h"
+#include "masterdata/listactions.h"
 #include "masterdata/tfrmkhxxaddoredit.h"
 
 TfrmKhxxWh::TfrmKhxxWh(QWidget* parent)
@@ -24,38 +23,27 @@ TfrmKhxxWh::TfrmKhxxWh(QWidget* parent)
 
 void TfrmKhxxWh::addClick()
 {
-    DataModule1->FormMode = 0;
-    TfrmKhxxAddOrEdit window(this);
-    window.exec();
+    Masterdata::showEditor<TfrmKhxxAddOrEdit>(this, 0);
     refresh();
 }
 
 void TfrmKhxxWh::editClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有可修改的记录选中!"));
+    if (!Masterdata::hasRowToEdit(this, hasCurrentRow()))
         return;
-    }
-    DataModule1->FormMode = 1;
     DataModule1->EditCustomerName = currentValue(QStringLiteral("khmc")).toString();
-    TfrmKhxxAddOrEdit window(this);
-    window.exec();
+    Masterdata::showEditor<TfrmKhxxAddOrEdit>(this, 1);
     refresh();
 }
 
 void TfrmKhxxWh::deleteClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有删除的记录选中!"));
+    if (!Masterdata::hasRowToDelete(this, hasCurrentRow()))
         return;
-    }
-    if (!Dialogs::askYesNo(this, QStringLiteral("确认要删除当前选中的客户信息吗?")))
-        return;
-    try {
-        Masterdata::Customers::remove(currentValue(QStringLiteral("id")).toInt());
-    } catch (const DbError& e) {
-        Log::error(e.text());
-        Dialogs::info(this, QStringLiteral("删除当前客户信息出错!"));
-    }
-    refresh();
+    if (Masterdata::removeConfirmed(this, QStringLiteral("确认要删除当前选中的客户信息吗?"),
+                                    QStringLiteral("删除当前客户信息出错!"), [&] {
+                                        Masterdata::Customers::remove(currentValue(QStringLiteral("id")).toInt());
+                                        return true;
+                                    }))
+        refresh();
 }

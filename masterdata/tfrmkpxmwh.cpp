@@ -2,9 +2,8 @@
 
 #include "core/datamodule.h"
 #include "core/db/money.h"
-#include "core/dialogs/dialogservice.h"
-#include "core/logging.h"
 #include "masterdata/customers.h"
+#include "masterdata/listactions.h"
 #include "masterdata/tfrmkpxmaddoredit.h"
 
 TfrmKpxmWh::TfrmKpxmWh(QWidget* parent)
@@ -26,39 +25,28 @@ TfrmKpxmWh::TfrmKpxmWh(QWidget* parent)
 
 void TfrmKpxmWh::addClick()
 {
-    DataModule1->FormMode = 0;
     DataModule1->ItemPrefill = false;
-    TfrmKpxmAddOrEdit window(this);
-    window.exec();
+    Masterdata::showEditor<TfrmKpxmAddOrEdit>(this, 0);
     refresh();
 }
 
 void TfrmKpxmWh::editClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有可修改的记录选中!"));
+    if (!Masterdata::hasRowToEdit(this, hasCurrentRow()))
         return;
-    }
-    DataModule1->FormMode = 1;
     DataModule1->ItemName = currentValue(QStringLiteral("xmmc")).toString();
-    TfrmKpxmAddOrEdit window(this);
-    window.exec();
+    Masterdata::showEditor<TfrmKpxmAddOrEdit>(this, 1);
     refresh();
 }
 
 void TfrmKpxmWh::deleteClick()
 {
-    if (!hasCurrentRow()) {
-        Dialogs::info(this, QStringLiteral("当前没有删除的记录选中!"));
+    if (!Masterdata::hasRowToDelete(this, hasCurrentRow()))
         return;
-    }
-    if (!Dialogs::askYesNo(this, QStringLiteral("确认要删除当前选中的开票项目吗?")))
-        return;
-    try {
-        Masterdata::Items::remove(currentValue(QStringLiteral("id")).toInt());
-    } catch (const DbError& e) {
-        Log::error(e.text());
-        Dialogs::info(this, QStringLiteral("删除当前开票项目出错!"));
-    }
-    refresh();
+    if (Masterdata::removeConfirmed(this, QStringLiteral("确认要删除当前选中的开票项目吗?"),
+                                    QStringLiteral("删除当前开票项目出错!"), [&] {
+                                        Masterdata::Items::remove(currentValue(QStringLiteral("id")).toInt());
+                                        return true;
+                                    }))
+        refresh();
 }

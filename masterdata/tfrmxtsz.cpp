@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/logging.h"
 #include "masterdata/editwindow.h"
 
@@ -89,20 +90,14 @@ TfrmXtsz::TfrmXtsz(QWidget* parent) : QDialog(parent)
     netForm->addRow(QStringLiteral("超时："), withUnit(net, edtTimeout, QStringLiteral("毫秒")));
     netForm->addRow(QStringLiteral("串口超时："), withUnit(net, edtSerial, QStringLiteral("秒")));
 
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
+    bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
+    bbtnCancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(serial);
     layout->addWidget(options);
     layout->addWidget(net);
-    layout->addLayout(buttons);
+    FormParts::buttonRow(layout, {bbtnOk, bbtnCancel});
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmXtsz::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "reports/reportformat.h"
+#include "reports/reportquery.h"
 
 #include <QBrush>
 #include <QColor>
@@ -49,26 +50,11 @@ const QStringList& titles()
     return t;
 }
 
-QSqlQuery prepared(const QString& sql, const QVariantMap& params)
-{
-    QSqlDatabase db = Db::connection();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有打开"));
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
-}
-
 Totals runWith(Model* model, const QString& where, const QVariantMap& params)
 {
-    QSqlQuery rows = prepared(kSelect + where + kOrder, params);
+    QSqlQuery rows = ReportQuery::prepared(kSelect + where + kOrder, params);
     Totals t;
-    QSqlQuery agg = prepared(kAggregate + where, params);
+    QSqlQuery agg = ReportQuery::prepared(kAggregate + where, params);
     if (agg.next()) {
         t.count = agg.value(0).toInt();
         t.normal = agg.value(1).toInt();
@@ -165,10 +151,7 @@ Qjjycx::Summary summaryOf(const Totals& t, const QString& taxpayerId)
 
 // ---------------------------------------------------------------- model
 
-QVariant Model::raw(int row, int column) const
-{
-    return QSqlQueryModel::data(QSqlQueryModel::index(row, column), Qt::DisplayRole);
-}
+Model::Model(QObject* parent) : TitledModel(titles(), parent) {}
 
 QString Model::fpbz(int row) const { return raw(row, ColFpbz).toString().trimmed(); }
 QString Model::fpbzstr(int row) const { return flagText(fpbz(row)); }
@@ -187,12 +170,6 @@ QVariant Model::kpjeact(int row) const
         return {};
     const Money m = Money::fromVariant(v);
     return QVariant::fromValue(fpbz(row) == QLatin1String("2") ? (-m).units() : m.units());
-}
-
-void Model::fetchAll()
-{
-    while (canFetchMore())
-        fetchMore();
 }
 
 QVariant Model::data(const QModelIndex& index, int role) const
@@ -230,13 +207,6 @@ QVariant Model::data(const QModelIndex& index, int role) const
     default:
         return QSqlQueryModel::data(index, role);
     }
-}
-
-QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return section < titles().size() ? titles()[section] : QString();
-    return QSqlQueryModel::headerData(section, orientation, role);
 }
 
 // ---------------------------------------------------------------- grid and status bar

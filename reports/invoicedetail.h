@@ -4,10 +4,10 @@
 // the totals of the whole result in one aggregate statement, and the detail report.
 #include "core/db/money.h"
 #include "reports/bandedreport.h"
+#include "reports/reportquery.h"
 #include "reports/qjjycx.h"
 
 #include <QDate>
-#include <QSqlQueryModel>
 #include <QString>
 
 class QStatusBar;
@@ -39,16 +39,13 @@ enum Column {
     ColFpdm = GridColumns, ColYfphm, ColKpr, ColSkr, ColNsrmc, ColumnCount
 };
 
-class Model : public QSqlQueryModel {
+class Model : public ReportQuery::TitledModel {
     Q_OBJECT
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    explicit Model(QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Raw value of a dataset column.
-    QVariant raw(int row, int column) const;
     // Calculated fields.
     QString fphmstr(int row) const;
     QString fpbzstr(int row) const;
@@ -56,7 +53,6 @@ public:
     QString fpbz(int row) const;
     // kpje, negated for a refund; null stays null.
     QVariant kpjeact(int row) const;
-    void fetchAll();
 };
 
 struct Totals {

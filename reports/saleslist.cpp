@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "reports/reportformat.h"
+#include "reports/reportquery.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -37,27 +38,12 @@ const QStringList& titles()
     return t;
 }
 
-QSqlQuery prepared(const QString& sql, const QVariantMap& params)
-{
-    QSqlDatabase db = Db::connection();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("数据库没有打开"));
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
-}
-
 // Goods name -> category name: the first goods row of a name gives blh, qy_blwh its name.
 QHash<QString, QString> loadCategories()
 {
     QHash<QString, QString> map;
-    QSqlQuery q = prepared(QStringLiteral("select m.plumc,w.blmc from qy_blmx m left join qy_blwh w on w.blh=m.blh "
-                                          "order by m.pluid"), {});
+    QSqlQuery q = ReportQuery::prepared(
+        QStringLiteral("select m.plumc,w.blmc from qy_blmx m left join qy_blwh w on w.blh=m.blh order by m.pluid"), {});
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (!map.contains(name))
@@ -74,10 +60,7 @@ QString validate(const Criteria& c)
     return {};
 }
 
-QVariant Model::raw(int row, int column) const
-{
-    return QSqlQueryModel::data(QSqlQueryModel::index(row, column), Qt::DisplayRole);
-}
+Model::Model(QObject* parent) : TitledModel(titles(), parent) {}
 
 Money Model::jeright(int row) const
 {
@@ -117,19 +100,6 @@ QVariant Model::data(const QModelIndex& index, int role) const
     return QSqlQueryModel::data(index, role);
 }
 
-QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return titles().value(section);
-    return QSqlQueryModel::headerData(section, orientation, role);
-}
-
-void Model::fetchAll()
-{
-    while (canFetchMore())
-        fetchMore();
-}
-
 Totals run(Model* model, const Criteria& c, const QString& taxpayerId)
 {
     QVariantMap p{{QStringLiteral("nsrdjh"), taxpayerId},
@@ -143,13 +113,13 @@ Totals run(Model* model, const Criteria& c, const QString& taxpayerId)
         p.insert(QStringLiteral("zzrq"), c.to.addDays(1));
     }
     Totals t;
-    QSqlQuery agg = prepared(kAggregate + where, p);
+    QSqlQuery agg = ReportQuery::prepared(kAggregate + where, p);
     if (agg.next()) {
         t.count = agg.value(0).toInt();
         t.amount = Money::fromUnits(agg.value(1).toLongLong());
     }
     model->setCategories(loadCategories());
-    model->setQuery(prepared(kSelect + where + kOrder, p));
+    model->setQuery(ReportQuery::prepared(kSelect + where + kOrder, p));
     if (model->lastError().isValid())
         throw DbError(model->lastError().text());
     return t;

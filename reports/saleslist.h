@@ -4,10 +4,10 @@
 // query), fetched lazily; the total of the whole result in one aggregate statement.
 #include "core/db/money.h"
 #include "reports/bandedreport.h"
+#include "reports/reportquery.h"
 
 #include <QDate>
 #include <QHash>
-#include <QSqlQueryModel>
 
 namespace SalesList {
 
@@ -26,20 +26,17 @@ enum Column {
     ColRawJe = GridColumns, ColZbFpbz, ColZbFound, ColumnCount
 };
 
-class Model : public QSqlQueryModel {
+class Model : public ReportQuery::TitledModel {
     Q_OBJECT
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    explicit Model(QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    QVariant raw(int row, int column) const;
     QString text(int row, int column) const; // the grid's text of a cell
     // The amount as booked: 0 without a stored invoice, negated for a refund.
     Money jeright(int row) const;
     void setCategories(QHash<QString, QString> categories) { categories_ = std::move(categories); }
-    void fetchAll();
 
 private:
     QHash<QString, QString> categories_; // goods name -> category name

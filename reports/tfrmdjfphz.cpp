@@ -7,6 +7,7 @@
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmqjjycx.h"
 
@@ -44,16 +45,10 @@ TfrmDjfphz::TfrmDjfphz(QWidget* parent) : QDialog(parent)
     edtEndDate = field("edtEndDate", QStringLiteral("开票截止时间："), true);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
-    };
-    bbtnFind = button("bbtnFind", QStringLiteral("检索(&O)"));
-    bbtnPrint = button("bbtnPrint", QStringLiteral("打印(&P)"));
-    btnPrn = button("btnPrn", QStringLiteral("明细报表打印"));
-    bbtnCancel = button("bbtnCancel", QStringLiteral("取消(&C)"));
+    bbtnFind = ReportParts::button(this, buttons, QStringLiteral("bbtnFind"), QStringLiteral("检索(&O)"));
+    bbtnPrint = ReportParts::button(this, buttons, QStringLiteral("bbtnPrint"), QStringLiteral("打印(&P)"));
+    btnPrn = ReportParts::button(this, buttons, QStringLiteral("btnPrn"), QStringLiteral("明细报表打印"));
+    bbtnCancel = ReportParts::button(this, buttons, QStringLiteral("bbtnCancel"), QStringLiteral("取消(&C)"));
     bbtnPrint->setEnabled(false);
     btnPrn->setEnabled(false);
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/windowregistry.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmqjjycx.h"
 #include "reports/tfrmreportpreview.h"
 
@@ -30,21 +31,11 @@ TfrmFpmxcx::TfrmFpmxcx(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("TfrmFpmxcx"));
     setWindowTitle(kAppTitle + QStringLiteral("---发票明细查询"));
 
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    using ReportParts::named;
     auto* tools = new QHBoxLayout;
-    auto tool = [&](const char* name, const QString& text) {
-        auto* b = named(new QToolButton(this), name);
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tools->addWidget(b);
-        return b;
-    };
-    tlbbFind = tool("tlbbFind", QStringLiteral("查询(&F)"));
-    tlbbPrint = tool("tlbbPrint", QStringLiteral("打印明细报表(&P)"));
-    tlbbExit = tool("tlbbExit", QStringLiteral("退出(&C)"));
+    tlbbFind = ReportParts::toolButton(this, tools, QStringLiteral("tlbbFind"), QStringLiteral("查询(&F)"));
+    tlbbPrint = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPrint"), QStringLiteral("打印明细报表(&P)"));
+    tlbbExit = ReportParts::toolButton(this, tools, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
     tools->addStretch();
 
     cbxFkdwmc = named(new QComboBox(this), "cbxFkdwmc");

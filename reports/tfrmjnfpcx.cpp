@@ -6,6 +6,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/spreadsheet.h"
 #include "reports/tfrmdjfphz.h"
 
@@ -31,10 +32,7 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmJNFPCX"));
     setWindowTitle(QStringLiteral("发票打印数据查询"));
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    using ReportParts::named;
     rbHm = named(new QRadioButton(QStringLiteral("按发票起止号"), this), "rbHm");
     rbSjd = named(new QRadioButton(QStringLiteral("按开票时间段"), this), "rbSjd");
     rbRq = named(new QRadioButton(QStringLiteral("按指定日期"), this), "rbRq");
@@ -60,15 +58,10 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
     lvFp->verticalHeader()->hide();
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* name, const QString& text) {
-        auto* b = named(new QPushButton(text, this), name);
-        buttons->addWidget(b);
-        return b;
-    };
-    bbtnFind = button("bbtnFind", QStringLiteral("检索(&O)"));
-    bbtnHz = button("bbtnHz", QStringLiteral("单卷发票使用汇总"));
-    bbtnPrint = button("bbtnPrint", QStringLiteral("打印(&P)"));
-    bbtnCancel = button("bbtnCancel", QStringLiteral("取消(&C)"));
+    bbtnFind = ReportParts::button(this, buttons, QStringLiteral("bbtnFind"), QStringLiteral("检索(&O)"));
+    bbtnHz = ReportParts::button(this, buttons, QStringLiteral("bbtnHz"), QStringLiteral("单卷发票使用汇总"));
+    bbtnPrint = ReportParts::button(this, buttons, QStringLiteral("bbtnPrint"), QStringLiteral("打印(&P)"));
+    bbtnCancel = ReportParts::button(this, buttons, QStringLiteral("bbtnCancel"), QStringLiteral("取消(&C)"));
     buttons->addStretch();
     stbInfo = named(new QStatusBar(this), "stbInfo");
     stbInfo->setSizeGripEnabled(false);
@@ -159,9 +152,7 @@ void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
     const auto p = DeviceRecords::parseInvoice(record);
     if (!p)
         return;
-    QList<QStandardItem*> items;
-    for (const QString& text : DeviceRecords::invoiceRow(seq, *p))
-        items << new QStandardItem(text);
+    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::invoiceRow(seq, *p));
     items[4]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QBrush background(seq % 2 == 1 ? QColor(255, 255, 128) : QColor(Qt::white));
     QBrush font;

@@ -2,6 +2,7 @@
 
 #include "core/dialogs/dialogservice.h"
 #include "core/localconfig.h"
+#include "reports/reportparts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,17 +20,9 @@ TfrmReportPreview::TfrmReportPreview(const Report::BandedReport& report, QWidget
     report_.setUpPrinter(printer_);
 
     auto* tools = new QHBoxLayout;
-    auto button = [&](const QString& name, const QString& text) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tools->addWidget(b);
-        return b;
-    };
-    tlbbPrint = button(QStringLiteral("tlbbPrint"), QStringLiteral("打印(&P)"));
-    tlbbPdf = button(QStringLiteral("tlbbPdf"), QStringLiteral("保存为PDF(&S)"));
-    tlbbExit = button(QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
+    tlbbPrint = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPrint"), QStringLiteral("打印(&P)"));
+    tlbbPdf = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPdf"), QStringLiteral("保存为PDF(&S)"));
+    tlbbExit = ReportParts::toolButton(this, tools, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
     lblPages = new QLabel(this);
     lblPages->setObjectName(QStringLiteral("lblPages"));
     tools->addStretch();

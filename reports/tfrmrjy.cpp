@@ -2,11 +2,13 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmrjycx.h"
 
 #include <QDateEdit>
@@ -45,13 +47,10 @@ TfrmRjy::TfrmRjy(QWidget* parent) : QDialog(parent)
     ReportFormat::makeDatePicker(dtpQsrq, QDate(today.year(), today.month(), 1));
     ReportFormat::makeDatePicker(dtpZzrq, ReportFormat::monthEnd(today));
     dtpZzrq->setEnabled(false);
-    bbtnFind = new QPushButton(QStringLiteral("查询"), this);
-    bbtnFind->setObjectName(QStringLiteral("bbtnFind"));
-    bbtnPrint = new QPushButton(QStringLiteral("区间汇总"), this);
-    bbtnPrint->setObjectName(QStringLiteral("bbtnPrint"));
+    bbtnFind = FormParts::button(QStringLiteral("查询"), QStringLiteral("bbtnFind"), this);
+    bbtnPrint = FormParts::button(QStringLiteral("区间汇总"), QStringLiteral("bbtnPrint"), this);
     bbtnPrint->setEnabled(false);
-    bbtnExit = new QPushButton(QStringLiteral("退出"), this);
-    bbtnExit->setObjectName(QStringLiteral("bbtnExit"));
+    bbtnExit = FormParts::button(QStringLiteral("退出"), QStringLiteral("bbtnExit"), this);
     Label3 = new QLabel(QStringLiteral("0"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
 
@@ -118,9 +117,7 @@ void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
     const auto d = DeviceRecords::parseDayTrade(record);
     if (!d)
         return;
-    QList<QStandardItem*> items;
-    for (const QString& text : DeviceRecords::dayTradeRow(seq, *d))
-        items << new QStandardItem(text);
+    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::dayTradeRow(seq, *d));
     for (int i = 5; i < items.size(); ++i)
         items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     list_->appendRow(items);

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/tfrmreportpreview.h"
 
 #include <QCheckBox>
@@ -22,22 +23,12 @@ TfrmXsqd::TfrmXsqd(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmXsqd"));
     setWindowTitle(QStringLiteral("销售清单查询"));
-    auto named = [this](auto* w, const char* name) {
-        w->setObjectName(QString::fromLatin1(name));
-        return w;
-    };
+    using ReportParts::named;
     auto* tools = new QHBoxLayout;
-    auto tool = [&](const char* name, const QString& text) {
-        auto* b = named(new QToolButton(this), name);
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tools->addWidget(b);
-        return b;
-    };
-    tlbbCx = tool("tlbbCx", QStringLiteral("销售清单"));
-    tlbbReset = tool("tlbbReset", QStringLiteral("清空条件"));
-    tlbbPrint = tool("tlbbPrint", QStringLiteral("打印(&P)"));
-    tlbbExit = tool("tlbbExit", QStringLiteral("退出(&C)"));
+    tlbbCx = ReportParts::toolButton(this, tools, QStringLiteral("tlbbCx"), QStringLiteral("销售清单"));
+    tlbbReset = ReportParts::toolButton(this, tools, QStringLiteral("tlbbReset"), QStringLiteral("清空条件"));
+    tlbbPrint = ReportParts::toolButton(this, tools, QStringLiteral("tlbbPrint"), QStringLiteral("打印(&P)"));
+    tlbbExit = ReportParts::toolButton(this, tools, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
     tools->addStretch();
 
     cbXmmc = named(new QComboBox(this), "cbXmmc");

@@ -1,7 +1,9 @@
 #include "reports/tradesummarywindow.h"
 
-#include <QAbstractItemModel>
-#include <QDialog>
+#include "core/datamodule.h"
+#include "reports/reportparts.h"
+#include "reports/spreadsheet.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStatusBar>
@@ -11,37 +13,39 @@
 
 namespace TradeSummary {
 
-WindowParts buildWindow(QDialog* window, QAbstractItemModel* model)
+Window::Window(const QString& objectName, const QString& title, Kind kind, QWidget* parent) : QDialog(parent)
 {
-    WindowParts parts{};
+    setObjectName(objectName);
+    setWindowTitle(title);
+    model_ = new Model(kind, this);
     auto* tools = new QHBoxLayout;
-    auto tool = [&](const char* name, const QString& text) {
-        auto* b = new QToolButton(window);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tools->addWidget(b);
-        return b;
-    };
-    parts.exportButton = tool("ToolButton1", QStringLiteral("导出Excel(&X)"));
-    parts.printButton = tool("ToolButton2", QStringLiteral("打印报表(P)"));
-    parts.exitButton = tool("ToolButton4", QStringLiteral("退出(&C)"));
+    ToolButton1 = ReportParts::toolButton(this, tools, QStringLiteral("ToolButton1"), QStringLiteral("导出Excel(&X)"));
+    ToolButton2 = ReportParts::toolButton(this, tools, QStringLiteral("ToolButton2"), QStringLiteral("打印报表(P)"));
+    ToolButton4 = ReportParts::toolButton(this, tools, QStringLiteral("ToolButton4"), QStringLiteral("退出(&C)"));
     tools->addStretch();
-    parts.grid = new QTableView(window);
-    parts.grid->setObjectName(QStringLiteral("DBGrid1"));
-    parts.grid->setModel(model);
-    parts.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    parts.grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    parts.grid->verticalHeader()->hide();
-    parts.status = new QStatusBar(window);
-    parts.status->setObjectName(QStringLiteral("stbInfo"));
-    parts.status->setSizeGripEnabled(false);
-    auto* layout = new QVBoxLayout(window);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(model_);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->verticalHeader()->hide();
+    stbInfo = new QStatusBar(this);
+    stbInfo->setObjectName(QStringLiteral("stbInfo"));
+    stbInfo->setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
-    layout->addWidget(parts.grid, 1);
-    layout->addWidget(parts.status);
-    window->resize(900, 360);
-    return parts;
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(stbInfo);
+    resize(900, 360);
+    connect(ToolButton1, &QToolButton::clicked, this, &Window::ToolButton1Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &Window::ToolButton2Click);
+    connect(ToolButton4, &QToolButton::clicked, this, &Window::ToolButton4Click);
+    model_->open(DataModule1->TaxpayerId, DataModule1->ReportDateRange);
+    DBGrid1->setColumnHidden(model_->gridColumns(), true);
 }
+
+void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo); }
+
+void Window::ToolButton4Click() { reject(); }
 
 } // namespace TradeSummary

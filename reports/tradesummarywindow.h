@@ -1,20 +1,37 @@
 #pragma once
-// Layout shared by the two summary windows.
-#include <QString>
+// Base of the two summary windows: the fp_qjjycx row for ReportDateRange in a grid, with the
+// spreadsheet export, the report (each window its own) and exit.
+#include "reports/tradesummary.h"
 
-class QDialog;
+#include <QDialog>
+
 class QStatusBar;
 class QTableView;
 class QToolButton;
-class QAbstractItemModel;
 
 namespace TradeSummary {
-struct WindowParts {
-    QTableView* grid;
-    QToolButton* exportButton;
-    QToolButton* printButton;
-    QToolButton* exitButton;
-    QStatusBar* status;
+
+class Window : public QDialog {
+    Q_OBJECT
+public:
+    QTableView* DBGrid1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QStatusBar* stbInfo = nullptr;
+
+    Model* model() const { return model_; }
+
+public slots:
+    void ToolButton1Click();
+    virtual void ToolButton2Click() = 0;
+    void ToolButton4Click();
+
+protected:
+    // Builds the window and opens the row of DataModule1's taxpayer and ReportDateRange.
+    Window(const QString& objectName, const QString& title, Kind kind, QWidget* parent);
+
+    Model* model_ = nullptr;
 };
-WindowParts buildWindow(QDialog* window, QAbstractItemModel* model);
+
 } // namespace TradeSummary

@@ -1,0 +1,37 @@
+#include "reports/reportparts.h"
+
+#include "core/widgets/formparts.h"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QToolButton>
+
+namespace ReportParts {
+
+QToolButton* toolButton(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addWidget(b);
+    return b;
+}
+
+QPushButton* button(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption)
+{
+    QPushButton* b = FormParts::button(caption, name, parent);
+    row->addWidget(b);
+    return b;
+}
+
+QList<QStandardItem*> rowItems(const QStringList& texts)
+{
+    QList<QStandardItem*> items;
+    for (const QString& text : texts)
+        items << new QStandardItem(text);
+    return items;
+}
+
+} // namespace ReportParts

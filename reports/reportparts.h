@@ -1,0 +1,28 @@
+#pragma once
+// Controls of the query windows: named widgets, and buttons placed in a row layout in the
+// order they are made.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QBoxLayout;
+class QPushButton;
+class QStandardItem;
+class QToolButton;
+class QWidget;
+
+namespace ReportParts {
+// The widget, carrying `name` as its objectName.
+template <class W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+// A text-only tool button named `name`, added to `row`.
+QToolButton* toolButton(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption);
+// A push button named `name`, added to `row`.
+QPushButton* button(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption);
+// One list row: an item for each text.
+QList<QStandardItem*> rowItems(const QStringList& texts);
+} // namespace ReportParts
