@@ -7,6 +7,7 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -67,14 +68,10 @@ TfrmSjbf::TfrmSjbf(QWidget* parent) : QDialog(parent)
                                this),
                          "lblTs"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    bbtnOk = named(new QPushButton(QStringLiteral("备份(&B)"), this), "bbtnOk");
+    bbtnOk = FormParts::button(QStringLiteral("备份(&B)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnCancel = named(new QPushButton(QStringLiteral("取消(&C)"), this), "bbtnCancel");
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    top->addLayout(buttons);
+    bbtnCancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), this);
+    FormParts::buttonRow(top, {bbtnOk, bbtnCancel});
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSjbf::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);

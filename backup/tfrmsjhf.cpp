@@ -7,6 +7,7 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -37,7 +38,7 @@ TfrmSjhf::TfrmSjhf(QWidget* parent) : QDialog(parent)
     auto* rootRow = new QHBoxLayout;
     edtGml = readOnlyEdit("edtGml", this);
     rootRow->addWidget(edtGml);
-    bbtnGml = named(new QPushButton(QStringLiteral("..."), this), "bbtnGml");
+    bbtnGml = FormParts::button(QStringLiteral("..."), QStringLiteral("bbtnGml"), this);
     bbtnGml->setAutoDefault(false);
     rootRow->addWidget(bbtnGml);
     top->addLayout(rootRow);
@@ -63,15 +64,11 @@ TfrmSjhf::TfrmSjhf(QWidget* parent) : QDialog(parent)
                                this),
                          "lblTs"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    bbtnOk = named(new QPushButton(QStringLiteral("恢复(&H)"), this), "bbtnOk");
+    bbtnOk = FormParts::button(QStringLiteral("恢复(&H)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
-    bbtnCancel = named(new QPushButton(QStringLiteral("取消(&C)"), this), "bbtnCancel");
+    bbtnCancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), this);
     bbtnCancel->setAutoDefault(false);
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
-    top->addLayout(buttons);
+    FormParts::buttonRow(top, {bbtnOk, bbtnCancel});
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSjhf::bbtnOkClick);
     connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);

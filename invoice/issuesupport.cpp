@@ -6,11 +6,15 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "device/workers.h"
 
 #include <QAbstractEventDispatcher>
+#include <QBoxLayout>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QCoreApplication>
 #include <QThread>
@@ -85,6 +89,15 @@ int runQuiet(CBaseData& command, QStringList* boxes)
     if (boxes)
         *boxes = shown;
     return command.ResultCode;
+}
+
+void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel)
+{
+    *ok = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), dialog);
+    (*ok)->setDefault(true);
+    *cancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), dialog);
+    FormParts::buttonRow(layout, {*ok, *cancel});
+    QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 void makeNumberField(QLineEdit* edit, int maxLength)

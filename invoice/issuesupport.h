@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the issue road, the blank void, the distribution and the recovery: message
-// numbers, a record collector, a guarded row insert, a quiet runner and number fields.
+// numbers, a record collector, a guarded row insert, a quiet runner, number fields and the
+// OK/cancel row.
 #include "device/devicenotifier.h"
 #include "invoice/issueroad.h"
 
@@ -45,3 +46,9 @@ int runQuiet(CBaseData& command, QStringList* boxes = nullptr);
 class QLineEdit;
 void makeNumberField(QLineEdit* edit, int maxLength);
 void formatNumberField(QLineEdit* edit);
+
+// The default "确定(&O)" and the "取消(&C)" that rejects, right-aligned at the foot of `layout`.
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);

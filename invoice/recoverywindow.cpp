@@ -3,9 +3,9 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -51,25 +51,17 @@ RecoveryWindow::RecoveryWindow(QWidget* parent) : QDialog(parent)
     lvUnknown = table(this, "lvUnknown",
                       {QStringLiteral("发票代码"), QStringLiteral("发票号码"), QStringLiteral("发票标志"),
                        QStringLiteral("开票金额")});
-    bbtnSave = new QPushButton(QStringLiteral("恢复保存(&S)"), this);
-    bbtnSave->setObjectName(QStringLiteral("bbtnSave"));
-    bbtnRefresh = new QPushButton(QStringLiteral("重新核对(&R)"), this);
-    bbtnRefresh->setObjectName(QStringLiteral("bbtnRefresh"));
-    bbtnCancel = new QPushButton(QStringLiteral("退出(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    bbtnSave = FormParts::button(QStringLiteral("恢复保存(&S)"), QStringLiteral("bbtnSave"), this);
+    bbtnRefresh = FormParts::button(QStringLiteral("重新核对(&R)"), QStringLiteral("bbtnRefresh"), this);
+    bbtnCancel = FormParts::button(QStringLiteral("退出(&C)"), QStringLiteral("bbtnCancel"), this);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnSave);
-    buttons->addWidget(bbtnRefresh);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblSummary);
     layout->addWidget(new QLabel(QStringLiteral("税控器中有、数据库中缺少的发票："), this));
     layout->addWidget(lvMissing, 2);
     layout->addWidget(new QLabel(QStringLiteral("数据库中有、税控器中没有的发票（仅报告，不作修改）："), this));
     layout->addWidget(lvUnknown, 1);
-    layout->addLayout(buttons);
+    FormParts::buttonRow(layout, {bbtnSave, bbtnRefresh, bbtnCancel});
 
     connect(bbtnSave, &QPushButton::clicked, this, &RecoveryWindow::bbtnSaveClick);
     connect(bbtnRefresh, &QPushButton::clicked, this, &RecoveryWindow::bbtnRefreshClick);

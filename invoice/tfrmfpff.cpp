@@ -5,6 +5,7 @@
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "invoice/issuesupport.h"
 #include "invoice/numbering.h"
@@ -51,17 +52,9 @@ TfrmFpff::TfrmFpff(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
     resize(708, 528);
 
     auto* bar = new QToolBar(this);
-    auto tool = [&](const char* name, const QString& text) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        bar->addWidget(b);
-        return b;
-    };
-    tlbbFf = tool("tlbbFf", QStringLiteral("分发(&F)"));
-    tlbbRefresh = tool("tlbbRefresh", QStringLiteral("刷新(&R)"));
-    tlbbExit = tool("tlbbExit", QStringLiteral("退出(&C)"));
+    tlbbFf = FormParts::toolButton(bar, QStringLiteral("tlbbFf"), QStringLiteral("分发(&F)"));
+    tlbbRefresh = FormParts::toolButton(bar, QStringLiteral("tlbbRefresh"), QStringLiteral("刷新(&R)"));
+    tlbbExit = FormParts::toolButton(bar, QStringLiteral("tlbbExit"), QStringLiteral("退出(&C)"));
 
     auto* group = new QGroupBox(QStringLiteral("发票分发选项"), this);
     auto* grid = new QGridLayout(group);

@@ -43,21 +43,10 @@ TfrmFpkj::TfrmFpkj(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
     g->addLayout(row);
     g->addWidget(cbxTotal);
 
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
-
+    addOkCancelRow(this, layout, &bbtnOk, &bbtnCancel);
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFpkj::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TDataModule1& TfrmFpkj::dm() { return *DataModule1; }

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,21 +63,10 @@ TfrmTpkp::TfrmTpkp(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
     form->addRow(QStringLiteral("确认发票号码："), edtConfirm);
     form->addRow(QString(), CheckBox1);
 
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnOk->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnOk);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addLayout(buttons);
-
+    addOkCancelRow(this, layout, &bbtnOk, &bbtnCancel);
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmTpkp::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
 

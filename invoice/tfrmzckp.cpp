@@ -8,6 +8,7 @@
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
 #include "core/windowregistry.h"
+#include "core/widgets/formparts.h"
 #include "invoice/lookups.h"
 #include "masterdata/customers.h"
 #include "print/invoiceprinter.h"
@@ -91,11 +92,8 @@ void TfrmZCKP::buildUi()
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto button = [this](const char* name, const QString& text) {
-        auto* b = new QToolButton(toolBar);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
+        auto* b = FormParts::toolButton(toolBar, QLatin1String(name), text);
         b->setAutoRaise(true);
-        toolBar->addWidget(b);
         return b;
     };
     tlbbReset = button("tlbbReset", QStringLiteral("重新填写(&R)"));

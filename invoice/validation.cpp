@@ -202,9 +202,12 @@ ValidationResult ValidData(const FormFields& fields, const ValidationContext& ct
     return ValidationResult::pass();
 }
 
-ValidationResult ValidMx(const FormFields& fields, const ValidationContext& ctx)
+namespace {
+// Reads each row in turn and hands the non-empty ones to `check` (with the row's index);
+// stops at the first unreadable number or failed check.
+ValidationResult checkFilledRows(const FormFields& fields, const QList<Row>& rows,
+                                 const std::function<ValidationResult(int, const Row&, const RowValues&)>& check)
 {
-    const QList<Row> rows = itemRows(fields, ctx, false);
     for (int k = 0; k < rows.size(); ++k) {
         const Row& r = rows.at(k);
         RowValues v;
@@ -213,26 +216,28 @@ ValidationResult ValidMx(const FormFields& fields, const ValidationContext& ctx)
             return failure;
         if (rowIsEmpty(r, v))
             continue;
-        const QString m = rowValuesMessage(k + 1, r, v, true);
-        if (!m.isEmpty())
-            return ValidationResult::fail(m);
+        const ValidationResult result = check(k, r, v);
+        if (!result.ok)
+            return result;
     }
     return ValidationResult::pass();
+}
+} // namespace
+
+ValidationResult ValidMx(const FormFields& fields, const ValidationContext& ctx)
+{
+    return checkFilledRows(fields, itemRows(fields, ctx, false), [](int k, const Row& r, const RowValues& v) {
+        const QString m = rowValuesMessage(k + 1, r, v, true);
+        return m.isEmpty() ? ValidationResult::pass() : ValidationResult::fail(m);
+    });
 }
 
 ValidationResult ValidKc(const FormFields& fields, const ValidationContext& ctx,
                          const std::function<bool(const QString&, Money*)>& stockOf)
 {
     const QList<Row> rows = itemRows(fields, ctx, true);
-    for (int k = 0; k < rows.size(); ++k) {
-        const Row& r = rows.at(k);
+    return checkFilledRows(fields, rows, [&](int k, const Row& r, const RowValues& v) {
         const int n = k + 1;
-        RowValues v;
-        ValidationResult failure;
-        if (!readRow(fields, r, &v, &failure))
-            return failure;
-        if (rowIsEmpty(r, v))
-            continue;
         if (r.name.isEmpty())
             return ValidationResult::fail(rowMessage(n, QStringLiteral("项目名称")));
         for (int j = 0; j < rows.size(); ++j)
@@ -250,8 +255,8 @@ ValidationResult ValidKc(const FormFields& fields, const ValidationContext& ctx,
                                               QStringLiteral("行输入的数量超过库存数。") + QStringLiteral("\r\n") +
                                               QStringLiteral("当前库存:") + stock.toString2());
         }
-    }
-    return ValidationResult::pass();
+        return ValidationResult::pass();
+    });
 }
 
 bool goodsStock(const QString& name, Money* stock)

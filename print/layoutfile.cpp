@@ -169,6 +169,18 @@ const QString aX0 = QStringLiteral("x0"), aY0 = QStringLiteral("y0"), aX1 = QStr
               aY1 = QStringLiteral("y1"), aName = QStringLiteral("Name"), aTable = QStringLiteral("Table"),
               aField = QStringLiteral("Field"), aDotMax = QStringLiteral("DotMax"),
               aFontSize = QStringLiteral("FontSize");
+
+// The tag, box and name that entry and print items both carry.
+template <typename Item>
+void readItemBox(const LayoutDocument& doc, const QDomElement& e, Item& it)
+{
+    it.element = e.tagName();
+    it.x0 = doc.integer(e, aX0);
+    it.y0 = doc.integer(e, aY0);
+    it.x1 = doc.integer(e, aX1);
+    it.y1 = doc.integer(e, aY1);
+    it.Name = doc.text(e, aName);
+}
 } // namespace
 
 EntryLayout readEntryLayout(const LayoutDocument& doc)
@@ -181,12 +193,7 @@ EntryLayout readEntryLayout(const LayoutDocument& doc)
     l.JXC = doc.optionalText(root, QStringLiteral("JXC"));
     for (const QDomElement& e : doc.items()) {
         EntryItem it;
-        it.element = e.tagName();
-        it.x0 = doc.integer(e, aX0);
-        it.y0 = doc.integer(e, aY0);
-        it.x1 = doc.integer(e, aX1);
-        it.y1 = doc.integer(e, aY1);
-        it.Name = doc.text(e, aName);
+        readItemBox(doc, e, it);
         if (!it.isLabel() && LayoutKind::isItemKind(it.element)) {
             it.FontSize = doc.integer(e, aFontSize);
             it.Mask = doc.text(e, QStringLiteral("Mask"));
@@ -223,12 +230,7 @@ PrintLayout readPrintLayout(const LayoutDocument& doc)
         if (!LayoutKind::isItemKind(e.tagName()))
             continue;
         PrintItem it;
-        it.element = e.tagName();
-        it.x0 = doc.integer(e, aX0);
-        it.y0 = doc.integer(e, aY0);
-        it.x1 = doc.integer(e, aX1);
-        it.y1 = doc.integer(e, aY1);
-        it.Name = doc.text(e, aName);
+        readItemBox(doc, e, it);
         it.FontFace = doc.text(e, QStringLiteral("FontFace"));
         it.FontSize = doc.integer(e, aFontSize);
         if (e.hasAttribute(QStringLiteral("FontWeight")))

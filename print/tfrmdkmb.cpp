@@ -7,6 +7,7 @@
 #include "core/db/database.h"
 #include "core/db/settingkeys.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,10 +37,8 @@ TfrmDkmb::TfrmDkmb(QWidget* parent) : QDialog(parent)
     cbOption = new QCheckBox(QStringLiteral("是否下次以该模板进入"), this);
     cbOption->setObjectName(QStringLiteral("cbOption"));
     cbOption->setChecked(true);
-    bbtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
-    bbtnOk->setObjectName(QStringLiteral("bbtnOk"));
-    bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);
+    bbtnCancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbOption);
     buttons->addStretch();

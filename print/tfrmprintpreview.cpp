@@ -1,5 +1,7 @@
 #include "print/tfrmprintpreview.h"
 
+#include "core/widgets/formparts.h"
+
 #include "print/layoutfile.h"
 
 #include <QFileInfo>
@@ -29,8 +31,7 @@ TfrmPrintPreview::TfrmPrintPreview(const QString& kindCode, const QList<Template
     imgInvoice->setObjectName(QStringLiteral("imgInvoice"));
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(pnlImage);
-    btnQuit = new QPushButton(QStringLiteral("退出(&C)"), this);
-    btnQuit->setObjectName(QStringLiteral("btnQuit"));
+    btnQuit = FormParts::button(QStringLiteral("退出(&C)"), QStringLiteral("btnQuit"), this);
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);

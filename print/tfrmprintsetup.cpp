@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/errorreport.h"
 #include "print/invoiceprinter.h"
 #include "print/tfrmprinttemplate.h"
@@ -58,9 +59,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     SpinEditTop = spin("SpinEditTop");
 
     auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
+        return FormParts::button(text, QString::fromLatin1(name), this);
     };
     btnPrintAdvanced = button(QStringLiteral("打印高级设置"), "btnPrintAdvanced");
     btnPrintTest = button(QStringLiteral("打印测试"), "btnPrintTest");

@@ -1,6 +1,7 @@
 #include "print/tfrmprinttemplate.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/errorreport.h"
 #include "print/invoiceprinter.h"
 #include "print/templatebuilder.h"
@@ -114,13 +115,10 @@ TfrmPrinttemplate::TfrmPrinttemplate(const QString& code, QWidget* parent) : QDi
     cbConFSItalic = new QCheckBox(QStringLiteral(" 斜  体"), this);
     cbConFSItalic->setObjectName(QStringLiteral("cbConFSItalic"));
     cbConFSItalic->hide();
-    btnConFont = new QPushButton(QStringLiteral("..."), this);
-    btnConFont->setObjectName(QStringLiteral("btnConFont"));
+    btnConFont = FormParts::button(QStringLiteral("..."), QStringLiteral("btnConFont"), this);
 
     auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
+        return FormParts::button(text, QString::fromLatin1(name), this);
     };
     btnDefault = button(QStringLiteral("默认设置"), "btnDefault");
     btnPrintTest = button(QStringLiteral("打印测试"), "btnPrintTest");
@@ -295,6 +293,15 @@ QDomElement TfrmPrinttemplate::workingItem(const TemplateItemBox* box) const
 
 void TfrmPrinttemplate::saveWorkingCopy() { working_.save(LayoutPaths::workingCopy(code_)); }
 
+void TfrmPrinttemplate::saveSelectedAttribute(const QString& name, const QString& value)
+{
+    QDomElement e = workingItem(selected_);
+    if (e.isNull())
+        return;
+    e.setAttribute(name, value);
+    saveWorkingCopy();
+}
+
 void TfrmPrinttemplate::storeGeometry(bool wx0, bool wy0, bool wx1, bool wy1)
 {
     TemplateItemBox* box = selected_;
@@ -389,11 +396,7 @@ void TfrmPrinttemplate::cbConFontSizeChange(int index)
     QFont f = selected_->font();
     f.setPointSize(size);
     selected_->setFont(f);
-    QDomElement e = workingItem(selected_);
-    if (e.isNull())
-        return;
-    e.setAttribute(QStringLiteral("FontSize"), size);
-    saveWorkingCopy();
+    saveSelectedAttribute(QStringLiteral("FontSize"), QString::number(size));
 }
 
 void TfrmPrinttemplate::cbConFSBoldClick()
@@ -403,11 +406,7 @@ void TfrmPrinttemplate::cbConFSBoldClick()
     QFont f = selected_->font();
     f.setBold(cbConFSBold->isChecked());
     selected_->setFont(f);
-    QDomElement e = workingItem(selected_);
-    if (e.isNull())
-        return;
-    e.setAttribute(QStringLiteral("FontWeight"), cbConFSBold->isChecked() ? 700 : 400);
-    saveWorkingCopy();
+    saveSelectedAttribute(QStringLiteral("FontWeight"), cbConFSBold->isChecked() ? QStringLiteral("700") : QStringLiteral("400"));
 }
 
 void TfrmPrinttemplate::cbConFSItalicClick()
@@ -417,11 +416,7 @@ void TfrmPrinttemplate::cbConFSItalicClick()
     QFont f = selected_->font();
     f.setItalic(cbConFSItalic->isChecked());
     selected_->setFont(f);
-    QDomElement e = workingItem(selected_);
-    if (e.isNull())
-        return;
-    e.setAttribute(QStringLiteral("Italic"), cbConFSItalic->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    saveWorkingCopy();
+    saveSelectedAttribute(QStringLiteral("Italic"), cbConFSItalic->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 void TfrmPrinttemplate::btnConFontClick()
@@ -438,11 +433,7 @@ void TfrmPrinttemplate::btnConFontClick()
         cbConFontSize->setCurrentIndex(cbConFontSize->findText(QString::number(f.pointSize())));
     }
     selected_->setFont(f);
-    QDomElement e = workingItem(selected_);
-    if (e.isNull())
-        return;
-    e.setAttribute(QStringLiteral("FontFace"), f.family());
-    saveWorkingCopy();
+    saveSelectedAttribute(QStringLiteral("FontFace"), f.family());
 }
 
 void TfrmPrinttemplate::btnDefaultClick()

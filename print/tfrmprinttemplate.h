@@ -99,6 +99,8 @@ private:
     // Writes the edges named by the flags from the position boxes into the working copy.
     void storeGeometry(bool x0, bool y0, bool x1, bool y1);
     void saveWorkingCopy();
+    // Sets the attribute on the selected item's working copy and saves it.
+    void saveSelectedAttribute(const QString& name, const QString& value);
     void applyFont(TemplateItemBox* box, const QFont& font);
     void enterPosition(QLineEdit* edit);
     void paintBoxes();

@@ -1,9 +1,9 @@
 #include "app/login/loginwidgets.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 
 #include <QDialog>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,16 +22,10 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, bool masked, int maxLe
 
 QPushButton* addButtons(QDialog* dialog, QVBoxLayout* layout, const QString& okCaption)
 {
-    auto* ok = new QPushButton(okCaption, dialog);
-    ok->setObjectName(QStringLiteral("bbtnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), dialog);
-    cancel->setObjectName(QStringLiteral("bbtnCancel"));
+    auto* ok = FormParts::button(okCaption, QStringLiteral("bbtnOk"), dialog);
+    auto* cancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    FormParts::buttonRow(layout, {ok, cancel});
     return ok;
 }
 

@@ -5,13 +5,13 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "app/login/operatorstore.h"
 #include "core/errorreport.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,22 +24,16 @@ OperatorPrompt::OperatorPrompt(const QString& okCaption, QWidget* parent) : QDia
     edtPassword = new QLineEdit(this);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->setEchoMode(QLineEdit::Password);
-    bbtnLog = new QPushButton(okCaption, this);
-    bbtnLog->setObjectName(QStringLiteral("bbtnLog"));
+    bbtnLog = FormParts::button(okCaption, QStringLiteral("bbtnLog"), this);
     bbtnLog->setDefault(true);
-    bbtnCancel = new QPushButton(QStringLiteral("取消"), this);
-    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    bbtnCancel = FormParts::button(QStringLiteral("取消"), QStringLiteral("bbtnCancel"), this);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员："), cbUser);
     form->addRow(QStringLiteral("密  码："), edtPassword);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(bbtnLog);
-    buttons->addWidget(bbtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    FormParts::buttonRow(layout, {bbtnLog, bbtnCancel});
     setMinimumWidth(320);
 
     connect(bbtnLog, &QPushButton::clicked, this, &OperatorPrompt::bbtnLogClick);

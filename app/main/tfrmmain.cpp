@@ -9,6 +9,7 @@
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/helpers/helpers.h"
 #include "app/main/actionrules.h"
 #include "core/windowregistry.h"
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,10 +135,8 @@ void TfrmMain::buildUi()
     cbFplx_ = new QComboBox(query);
     cbFplx_->setObjectName(QStringLiteral("cbFplx"));
     cbFplx_->addItems(InvoiceList::typeNames());
-    bbtnQueryByDate_ = new QPushButton(QStringLiteral("按开票日期查询"), query);
-    bbtnQueryByDate_->setObjectName(QStringLiteral("bbtnQueryByDate"));
-    bbtnQueryByNo_ = new QPushButton(QStringLiteral("按发票号码查询"), query);
-    bbtnQueryByNo_->setObjectName(QStringLiteral("bbtnQueryByNo"));
+    bbtnQueryByDate_ = FormParts::button(QStringLiteral("按开票日期查询"), QStringLiteral("bbtnQueryByDate"), query);
+    bbtnQueryByNo_ = FormParts::button(QStringLiteral("按发票号码查询"), QStringLiteral("bbtnQueryByNo"), query);
 
     grid->addWidget(rbKprq_, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("起始日期："), query), 0, 1);
@@ -173,20 +171,12 @@ void TfrmMain::buildUi()
         lvMain_->setColumnWidth(c, InvoiceList::columnWidths().at(c));
     layout->addWidget(lvMain_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    bbtnZckp_ = new QPushButton(QStringLiteral("正常开票"), central);
-    bbtnZckp_->setObjectName(QStringLiteral("bbtnZckp"));
-    bbtnFpkj_ = new QPushButton(QStringLiteral("退票开具"), central);
-    bbtnFpkj_->setObjectName(QStringLiteral("bbtnFpkj"));
+    bbtnZckp_ = FormParts::button(QStringLiteral("正常开票"), QStringLiteral("bbtnZckp"), central);
+    bbtnFpkj_ = FormParts::button(QStringLiteral("退票开具"), QStringLiteral("bbtnFpkj"), central);
     bbtnFpkj_->setEnabled(false);
-    bbtnFpch_ = new QPushButton(QStringLiteral("空白作废"), central);
-    bbtnFpch_->setObjectName(QStringLiteral("bbtnFpch"));
-    bbtnRefresh_ = new QPushButton(QStringLiteral("查询(&R)"), central);
-    bbtnRefresh_->setObjectName(QStringLiteral("bbtnRefresh"));
-    buttons->addStretch(1);
-    for (QPushButton* b : {bbtnZckp_, bbtnFpkj_, bbtnFpch_, bbtnRefresh_})
-        buttons->addWidget(b);
-    layout->addLayout(buttons);
+    bbtnFpch_ = FormParts::button(QStringLiteral("空白作废"), QStringLiteral("bbtnFpch"), central);
+    bbtnRefresh_ = FormParts::button(QStringLiteral("查询(&R)"), QStringLiteral("bbtnRefresh"), central);
+    FormParts::buttonRow(layout, {bbtnZckp_, bbtnFpkj_, bbtnFpch_, bbtnRefresh_});
     setCentralWidget(central);
 
     auto* status = new QStatusBar(this);
@@ -268,23 +258,14 @@ void TfrmMain::buildActions()
         {QStringLiteral("tlbbFpgl"), QStringLiteral("发票管理")}, {QStringLiteral("tlbbSjcx"), QStringLiteral("数据查询")},
         {QStringLiteral("tlbbSwgl"), QStringLiteral("税务管理")}, {QStringLiteral("tlbbWscb"), QStringLiteral("网上抄报")}};
     for (const auto& [objName, title] : dropDowns) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(objName);
-        b->setText(title);
+        auto* b = FormParts::toolButton(bar, objName, title);
         b->setMenu(menus.value(title));
         b->setPopupMode(QToolButton::InstantPopup);
-        bar->addWidget(b);
     }
-    auto* help = new QToolButton(bar);
-    help->setObjectName(QStringLiteral("tlbbHelp"));
-    help->setText(QStringLiteral("帮助"));
+    auto* help = FormParts::toolButton(bar, QStringLiteral("tlbbHelp"), QStringLiteral("帮助"));
     connect(help, &QToolButton::clicked, this, &TfrmMain::helpClick);
-    bar->addWidget(help);
-    auto* exit = new QToolButton(bar);
-    exit->setObjectName(QStringLiteral("tlbbExit"));
-    exit->setText(QStringLiteral("退出系统"));
+    auto* exit = FormParts::toolButton(bar, QStringLiteral("tlbbExit"), QStringLiteral("退出系统"));
     connect(exit, &QToolButton::clicked, this, &TfrmMain::exitClick);
-    bar->addWidget(exit);
     addToolBar(Qt::TopToolBarArea, bar);
 
     auto* helpMenu = menuBar()->addMenu(QStringLiteral("帮助"));

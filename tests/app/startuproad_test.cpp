@@ -11,6 +11,7 @@
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 #include "print/tfrmdkmb.h"
+#include "tests/app/mainwindows.h"
 #include "tests/support/device.h"
 
 #include <QApplication>
@@ -18,20 +19,13 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMap>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <typeinfo>
 
 namespace {
-TfrmMain* visibleMainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<TfrmMain*>(w); m && m->isVisible())
-            return m;
-    return nullptr;
-}
+TfrmMain* visibleMainWindow() { return MainWindows::visible(); }
 
 class StartupRoad : public ::testing::Test {
 protected:
@@ -47,12 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        QList<QPointer<TfrmMain>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<TfrmMain*>(w))
-                windows << m;
-        for (const auto& m : windows)
-            delete m.data();
+        MainWindows::deleteAll();
         Lifecycle::setEndHandler(nullptr);
         Db::close();
     }

@@ -9,25 +9,19 @@
 #include "app/startup/programwiring.h"
 #include "app/startup/startup.h"
 #include "print/tfrmdkmb.h"
+#include "tests/app/mainwindows.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-TfrmMain* mainWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<TfrmMain*>(w); m && m->isVisible())
-            return m;
-    return nullptr;
-}
+TfrmMain* mainWindow() { return MainWindows::visible(); }
 
 class Road : public ::testing::Test {
 protected:
@@ -45,12 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        QList<QPointer<TfrmMain>> windows;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<TfrmMain*>(w))
-                windows << m;
-        for (const auto& m : windows)
-            delete m.data();
+        MainWindows::deleteAll();
         Lifecycle::setEndHandler(nullptr);
         Db::close();
     }
