@@ -10,6 +10,7 @@ const std::vector<DemoScene>& demoScenes()
         {"invoice", &sceneInvoice},
         {"declare", &sceneDeclare},
         {"issue", &sceneIssue},
+        {"stock", &sceneStock},
         {"reports", &sceneReports},
         {"net", &sceneNet},
     };

@@ -44,6 +44,8 @@ void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
 void sceneNet(DemoContext& ctx, QWidget* mainWindow);
 // The issue road: blank void, refund start, distribution, register check.
 void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
+// Inventory at work: the inventory template, goods and a purchase, an invoice sold from stock.
+void sceneStock(DemoContext& ctx, QWidget* mainWindow);
 
 // 正常开票: payer by pinyin initials and two item rows.
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
