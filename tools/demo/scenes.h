@@ -37,28 +37,22 @@ struct DemoScene {
 // Every scene, in the order they run.
 const std::vector<DemoScene>& demoScenes();
 
-// The scenes of the foundation: operators, backup and restore.
+// The scenes, one per subsystem, in the order they run.
+// Operators, backup and restore.
 void sceneFoundation(DemoContext& ctx, QWidget* mainWindow);
-
-// Network tax service: a data declaration and a purchase.
-void sceneNet(DemoContext& ctx, QWidget* mainWindow);
-// The issue road: blank void, refund start, distribution, register check.
-void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
-// Inventory at work: the inventory template, goods and a purchase, an invoice sold from stock.
-void sceneStock(DemoContext& ctx, QWidget* mainWindow);
-
-// 正常开票: payer by pinyin initials and two item rows.
-void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
 // Print setup, the template editor, a filled form and its printout.
 void scenePrint(DemoContext& ctx, QWidget* mainWindow);
-
 // Master data and inventory: customers, categories, goods, a purchase, the stock, settings.
 void sceneMasterdata(DemoContext& ctx, QWidget* mainWindow);
-
 // 正常开票: payer by pinyin initials and two item rows.
 void sceneInvoice(DemoContext& ctx, QWidget* mainWindow);
 // Device information: taxpayer view, self-test, machine data report.
 void sceneDeclare(DemoContext& ctx, QWidget* mainWindow);
-
+// The issue road: issue, refund and void with their printouts, distribution, register check.
+void sceneIssue(DemoContext& ctx, QWidget* mainWindow);
+// Inventory at work: the inventory template, goods and a purchase, an invoice sold from stock.
+void sceneStock(DemoContext& ctx, QWidget* mainWindow);
 // The queries and reports: detail query with its preview, sales list.
 void sceneReports(DemoContext& ctx, QWidget* mainWindow);
+// Network tax service: a data declaration and a purchase.
+void sceneNet(DemoContext& ctx, QWidget* mainWindow);
