@@ -204,19 +204,12 @@ int runCommand(CBaseData* command, QWidget* parent)
     return command ? command->ResultCode : -1;
 }
 
-int runCommandSync(CBaseData* command)
+namespace {
+// Runs the worker on its own thread and waits, handling the records that arrive meanwhile;
+// the worker's boxes are collected.
+int runWaiting(const CommandRow& row, CBaseData* command, QList<QPair<DialogIcon, QString>>& boxes)
 {
-    CurrentCommand = command;
-    QString reason;
-    const CommandRow* row = selectRow(command, &reason);
-    if (!row) {
-        Log::error(reason);
-        Dialogs::error(nullptr, reason);
-        return -1;
-    }
-
     std::mutex boxesMutex;
-    QList<QPair<DialogIcon, QString>> boxes;
     BoxSink collect = [&](DialogIcon icon, const QString& text) {
         std::lock_guard<std::mutex> lock(boxesMutex);
         boxes.append({icon, text});
@@ -227,7 +220,7 @@ int runCommandSync(CBaseData* command)
     captureWorkerSettings(*command);
     CommandDoneEvent.reset();
     std::thread worker([&] {
-        runCommandWorker(*row, &CurrentCommand, collect);
+        runCommandWorker(row, &CurrentCommand, collect);
         if (dispatcher)
             dispatcher->wakeUp();
     });
@@ -239,8 +232,42 @@ int runCommandSync(CBaseData* command)
         CommandDoneEvent.wait();
     }
     worker.join();
+    return command->ResultCode;
+}
+} // namespace
 
+int runCommandSync(CBaseData* command)
+{
+    CurrentCommand = command;
+    QString reason;
+    const CommandRow* row = selectRow(command, &reason);
+    if (!row) {
+        Log::error(reason);
+        Dialogs::error(nullptr, reason);
+        return -1;
+    }
+    QList<QPair<DialogIcon, QString>> boxes;
+    runWaiting(*row, command, boxes);
     for (const auto& box : boxes)
         showBox(box.first, box.second);
+    return command->ResultCode;
+}
+
+int runCommandCollecting(CBaseData* command, QStringList* boxTexts)
+{
+    CurrentCommand = command;
+    QString reason;
+    const CommandRow* row = selectRow(command, &reason);
+    if (!row) {
+        Log::error(reason);
+        if (command)
+            command->ResultCode = -1;
+        return -1;
+    }
+    QList<QPair<DialogIcon, QString>> boxes;
+    runWaiting(*row, command, boxes);
+    if (boxTexts)
+        for (const auto& box : boxes)
+            *boxTexts << box.second;
     return command->ResultCode;
 }

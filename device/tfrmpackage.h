@@ -4,6 +4,7 @@
 #include "device/commands.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QString>
 
 #include <thread>
@@ -79,3 +80,6 @@ int runCommand(CBaseData* command, QWidget* parent = nullptr);
 // processing this thread's events (so records reach receivers on this thread), then shows the
 // worker's boxes through the dialog service. Call it on the UI thread. Returns ResultCode.
 int runCommandSync(CBaseData* command);
+// As runCommandSync, but the worker's boxes are handed back as texts instead of shown, and a
+// command the table does not know fails quietly (logged).
+int runCommandCollecting(CBaseData* command, QStringList* boxTexts);

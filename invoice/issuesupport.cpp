@@ -8,19 +8,15 @@
 #include "core/logging.h"
 #include "core/widgets/formparts.h"
 #include "device/commands.h"
-#include "device/workers.h"
+#include "device/tfrmpackage.h"
 
-#include <QAbstractEventDispatcher>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QCoreApplication>
-#include <QThread>
 
-#include <mutex>
-#include <thread>
 
 namespace IssueSql {
 
@@ -56,40 +52,7 @@ void insertRow(const QString& table, const QVariantMap& values)
 
 } // namespace IssueSql
 
-int runQuiet(CBaseData& command, QStringList* boxes)
-{
-    const CommandRow* row = findCommandRow(command.CommandName);
-    if (!row || !row->isClass(command)) {
-        command.ResultCode = -1;
-        return -1;
-    }
-    std::mutex m;
-    QStringList shown;
-    BoxSink collect = [&](DialogIcon, const QString& text) {
-        std::lock_guard<std::mutex> lock(m);
-        shown << text;
-    };
-    CBaseData* current = &command;
-    CurrentCommand = current;
-    QAbstractEventDispatcher* dispatcher =
-        QCoreApplication::instance() ? QAbstractEventDispatcher::instance(QThread::currentThread()) : nullptr;
-    CommandDoneEvent.reset();
-    std::thread worker([&] {
-        runCommandWorker(*row, &current, collect);
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
-    if (dispatcher) {
-        while (!CommandDoneEvent.tryWait())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    } else {
-        CommandDoneEvent.wait();
-    }
-    worker.join();
-    if (boxes)
-        *boxes = shown;
-    return command.ResultCode;
-}
+int runQuiet(CBaseData& command, QStringList* boxes) { return runCommandCollecting(&command, boxes); }
 
 void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel)
 {

@@ -28,23 +28,7 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantMap& par
     return q;
 }
 
-void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn)
-{
-    QSqlDatabase handle = db;
-    if (!handle.transaction())
-        throw DbError(describe(handle.lastError()));
-    try {
-        fn();
-    } catch (...) {
-        handle.rollback();
-        throw;
-    }
-    if (!handle.commit()) {
-        const QString text = describe(handle.lastError());
-        handle.rollback();
-        throw DbError(text);
-    }
-}
+void inTransaction(const QSqlDatabase& db, const std::function<void()>& fn) { Db::transaction(db, fn); }
 
 int insertedId(const QSqlDatabase& db, const QSqlQuery& insert)
 {

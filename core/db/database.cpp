@@ -123,9 +123,10 @@ QVariant scalar(const QString& sql, const QVariantMap& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
-void transaction(const std::function<void()>& fn)
+void transaction(const std::function<void()>& fn) { transaction(connection(), fn); }
+
+void transaction(QSqlDatabase db, const std::function<void()>& fn)
 {
-    QSqlDatabase db = connection();
     if (!db.transaction())
         throw DbError(describe(db.lastError()));
     try {

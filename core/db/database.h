@@ -54,6 +54,8 @@ QVariant scalar(const QString& sql, const QVariantMap& params = {});
 
 // Runs fn in a transaction: commit on return, roll back on any exception (rethrown).
 void transaction(const std::function<void()>& fn);
+// The same on another connection (a second workstation's, in tests).
+void transaction(QSqlDatabase db, const std::function<void()>& fn);
 
 // Runs a script of ';'-terminated statements (-- comments on their own lines).
 // {{AUTOID}} becomes the engine's auto-increment primary key column.

@@ -1,4 +1,5 @@
 #include "tools/demo/scenes.h"
+#include "tools/demo/photographedboxes.h"
 
 #include "core/dialogs/dialogservice.h"
 #include "core/localconfig.h"
@@ -79,47 +80,6 @@ void setText(TfrmZCKP& w, const QString& name, const QString& text)
         w.setFieldText(*f, text);
 }
 
-// While it lives, real message boxes are shown: the paper prompt is photographed and answered
-// Yes, the printer set-up accepted, the next-invoice question answered No.
-class PhotographedBoxes {
-public:
-    explicit PhotographedBoxes(DemoContext& ctx) : ctx_(ctx)
-    {
-        previous_ = DialogService::install(std::make_unique<WidgetDialogService>());
-        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
-        timer_.start(150);
-    }
-    ~PhotographedBoxes() { DialogService::install(std::move(previous_)); }
-
-private:
-    void step()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            const bool paper = box->text().startsWith(QStringLiteral("请放入发票名称为"));
-            if (paper)
-                ctx_.save(box, QStringLiteral("21-paper-prompt.png"));
-            DemoContext::say(QStringLiteral("[box] ") + box->text());
-            for (QAbstractButton* b : box->buttons()) {
-                const QString t = b->text();
-                const bool yes = t.contains(QStringLiteral("Yes")) || t.contains(QStringLiteral("是"));
-                const bool no = t.contains(QStringLiteral("No")) || t.contains(QStringLiteral("否"));
-                const bool ok = t.contains(QStringLiteral("OK")) || t.contains(QStringLiteral("确定"));
-                if ((paper && yes) || (!paper && no) || (box->buttons().size() == 1 && ok)) {
-                    b->click();
-                    return;
-                }
-            }
-        } else if (auto* printer = qobject_cast<QPrintDialog*>(modal)) {
-            printer->accept();
-        }
-    }
-
-    DemoContext& ctx_;
-    QTimer timer_;
-    std::unique_ptr<DialogService> previous_;
-};
-
 // The printed page as a picture.
 void savePrintedPage(DemoContext& ctx)
 {
@@ -150,7 +110,7 @@ void issueOneInvoice(DemoContext& ctx, QWidget* mainWindow)
         typeInto(w, QStringLiteral("单价2"), QStringLiteral("35.50"));
         ctx.save(&w, QStringLiteral("20-invoice-filled.png"));
         {
-            PhotographedBoxes boxes(ctx);
+            PhotographedBoxes boxes(ctx, QStringLiteral("21-paper-prompt.png"));
             w.tlbbPrint->click();
         }
         ctx.save(&w, QStringLiteral("23-invoice-issued.png"));

@@ -1,4 +1,5 @@
 #include "tools/demo/scenes.h"
+#include "tools/demo/photographedboxes.h"
 
 #include "app/main/tfrmmain.h"
 #include "core/datamodule.h"
@@ -124,47 +125,6 @@ QString showStock(DemoContext& ctx, QWidget* mainWindow, int category, const QSt
     return stock;
 }
 
-// While it lives, real message boxes are shown: the paper prompt is photographed and answered
-// Yes, the printer set-up accepted, the next-invoice question answered No.
-class PhotographedBoxes {
-public:
-    explicit PhotographedBoxes(DemoContext& ctx) : ctx_(ctx)
-    {
-        previous_ = DialogService::install(std::make_unique<WidgetDialogService>());
-        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
-        timer_.start(150);
-    }
-    ~PhotographedBoxes() { DialogService::install(std::move(previous_)); }
-
-private:
-    void step()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            const bool paper = box->text().startsWith(QStringLiteral("请放入发票名称为"));
-            if (paper)
-                ctx_.save(box, QStringLiteral("68-paper-prompt.png"));
-            DemoContext::say(QStringLiteral("[box] ") + box->text());
-            for (QAbstractButton* b : box->buttons()) {
-                const QString t = b->text();
-                const bool yes = t.contains(QStringLiteral("Yes")) || t.contains(QStringLiteral("是"));
-                const bool no = t.contains(QStringLiteral("No")) || t.contains(QStringLiteral("否"));
-                const bool ok = t.contains(QStringLiteral("OK")) || t.contains(QStringLiteral("确定"));
-                if ((paper && yes) || (!paper && no) || (box->buttons().size() == 1 && ok)) {
-                    b->click();
-                    return;
-                }
-            }
-        } else if (auto* printer = qobject_cast<QPrintDialog*>(modal)) {
-            printer->accept();
-        }
-    }
-
-    DemoContext& ctx_;
-    QTimer timer_;
-    std::unique_ptr<DialogService> previous_;
-};
-
 void setText(TfrmZCKP& w, const QString& name, const QString& text)
 {
     if (const TfrmZCKP::Field* f = w.fieldByName(name))
@@ -231,7 +191,7 @@ void sellFromStock(DemoContext& ctx, QWidget* mainWindow, const QString& quantit
         DemoContext::pause(200);
         ctx.save(&w, QStringLiteral("67-invoice-filled.png"));
         {
-            PhotographedBoxes boxes(ctx);
+            PhotographedBoxes boxes(ctx, QStringLiteral("68-paper-prompt.png"));
             w.tlbbPrint->click();
         }
         ctx.save(&w, QStringLiteral("69-invoice-issued.png"));
