@@ -62,12 +62,7 @@ QString kindName(const QString& kindCode)
     return nr.isValid() ? nr.toString().trimmed() : QString();
 }
 
-QString invoiceNoText(qint64 number)
-{
-    if (number < 0)
-        return QStringLiteral("-") + invoiceNoText(-number);
-    return QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0'));
-}
+QString invoiceNoText(qint64 number) { return InvoiceNumberText(number); }
 
 QString normaliseInvoiceNoText(const QString& text)
 {

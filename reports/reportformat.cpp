@@ -1,22 +1,16 @@
 #include "reports/reportformat.h"
 
+#include "core/helpers/helpers.h"
+
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
 namespace ReportFormat {
 
-QString number8(qint64 n) { return QString::asprintf("%-.8lld", static_cast<long long>(n)); }
+QString number8(qint64 n) { return InvoiceNumberText(n); }
 
-QString normaliseNumberText(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return t;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    return ok ? number8(n) : t;
-}
+QString normaliseNumberText(const QString& text) { return NormaliseInvoiceNumberText(text); }
 
 QDateTime toDateTime(const QVariant& v)
 {

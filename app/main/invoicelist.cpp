@@ -1,5 +1,7 @@
 #include "app/main/invoicelist.h"
 
+#include "core/helpers/helpers.h"
+
 #include "core/db/database.h"
 #include "core/db/money.h"
 
@@ -176,17 +178,9 @@ QString flagPattern(int typeIndex)
     }
 }
 
-QString formatNumber(qint64 n) { return QString::asprintf("%-.8lld", static_cast<long long>(n)); }
+QString formatNumber(qint64 n) { return InvoiceNumberText(n); }
 
-QString normaliseNumberText(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return t;
-    bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
-    return ok ? formatNumber(n) : t;
-}
+QString normaliseNumberText(const QString& text) { return NormaliseInvoiceNumberText(text); }
 
 QString machineNoCell(const QString& jqbh) { return (QStringLiteral("0000") + jqbh).right(12); }
 

@@ -98,6 +98,11 @@ QStringList SplitText(const QString& text, const QString& delimiter);
 
 // Only the characters "0" to "9".
 QString DigitsOnly(const QString& text);
+// An invoice number as typed and shown: "%-.8d", at least eight digits with zeros in front.
+QString InvoiceNumberText(qint64 number);
+// A number field's text after leaving it: a number rewritten by InvoiceNumberText, other text
+// trimmed, empty stays empty.
+QString NormaliseInvoiceNumberText(const QString& text);
 
 // Each level-1 GB 2312 character becomes the lower-case initial of its reading; other
 // double-byte characters with both bytes >= 160 are dropped; everything else is kept.

@@ -187,3 +187,15 @@ QString PadForDoubleByte(const QString& text)
     }
     return out;
 }
+
+QString InvoiceNumberText(qint64 number) { return QString::asprintf("%-.8lld", static_cast<long long>(number)); }
+
+QString NormaliseInvoiceNumberText(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return t;
+    bool ok = false;
+    const qint64 n = t.toLongLong(&ok);
+    return ok ? InvoiceNumberText(n) : t;
+}
