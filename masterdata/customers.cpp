@@ -108,6 +108,11 @@ void update(const Customer& c, const QSqlDatabase& db)
         customerParams(c));
 }
 
+bool hasPurchaseOrders(int id, const QSqlDatabase& db)
+{
+    return run(db, QStringLiteral("select * from qy_jhd where gysbh=:id"), {{QStringLiteral("id"), id}}).next();
+}
+
 void remove(int id, const QSqlDatabase& db)
 {
     inTransaction(db, [&] {

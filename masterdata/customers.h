@@ -42,6 +42,8 @@ QList<Customer> suppliers(const QSqlDatabase& db = Db::connection());
 // Plain statements; the caller owns the transaction.
 void insert(const Customer& c, const QSqlDatabase& db = Db::connection());
 void update(const Customer& c, const QSqlDatabase& db = Db::connection());
+// True when purchase orders name the customer as their supplier (a delete would orphan them).
+bool hasPurchaseOrders(int id, const QSqlDatabase& db = Db::connection());
 // Deletes in a transaction of its own.
 void remove(int id, const QSqlDatabase& db = Db::connection());
 // Saves a payer typed on an invoice as a new customer, in one transaction: the next number,

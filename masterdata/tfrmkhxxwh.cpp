@@ -1,6 +1,7 @@
 #include "masterdata/tfrmkhxxwh.h"
 
 #include "core/datamodule.h"
+#include "core/dialogs/dialogservice.h"
 #include "masterdata/customers.h"
 #include "masterdata/listactions.h"
 #include "masterdata/tfrmkhxxaddoredit.h"
@@ -40,9 +41,15 @@ void TfrmKhxxWh::deleteClick()
 {
     if (!Masterdata::hasRowToDelete(this, hasCurrentRow()))
         return;
+    const int id = currentValue(QStringLiteral("id")).toInt();
     if (Masterdata::removeConfirmed(this, QStringLiteral("确认要删除当前选中的客户信息吗?"),
                                     QStringLiteral("删除当前客户信息出错!"), [&] {
-                                        Masterdata::Customers::remove(currentValue(QStringLiteral("id")).toInt());
+                                        // Purchase orders name their supplier by number.
+                                        if (Masterdata::Customers::hasPurchaseOrders(id)) {
+                                            Dialogs::info(this, QStringLiteral("该客户是已有进货单的供应商，不允许删除!"));
+                                            return false;
+                                        }
+                                        Masterdata::Customers::remove(id);
                                         return true;
                                     }))
         refresh();
