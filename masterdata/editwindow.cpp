@@ -29,10 +29,22 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength)
 
 void acceptDigitsOnly(QLineEdit* edit, int maxDigits)
 {
-    const QString pattern = maxDigits > 0 ? QStringLiteral("[0-9]{0,%1}").arg(maxDigits) : QStringLiteral("[0-9]*");
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
-    if (maxDigits > 0)
-        edit->setMaxLength(maxDigits);
+    const QRegularExpression pattern(maxDigits > 0 ? QStringLiteral("[0-9]{0,%1}").arg(maxDigits)
+                                                   : QStringLiteral("[0-9]*"));
+    // A second call changes the field's own validator.
+    if (auto* own = edit->findChild<QRegularExpressionValidator*>(QString(), Qt::FindDirectChildrenOnly);
+        own && edit->validator() == own)
+        own->setRegularExpression(pattern);
+    else
+        edit->setValidator(new QRegularExpressionValidator(pattern, edit));
+    edit->setMaxLength(maxDigits > 0 ? maxDigits : 32767);
+}
+
+void showNumber(QLineEdit* edit, qint64 number, int maxDigits)
+{
+    const QString text = QString::number(number);
+    acceptDigitsOnly(edit, std::max<int>(maxDigits, text.size()));
+    edit->setText(text);
 }
 
 namespace {

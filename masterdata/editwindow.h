@@ -22,6 +22,9 @@ namespace Masterdata {
 QLineEdit* makeEdit(QWidget* parent, const QString& name, int maxLength = 0);
 // Only the digits 0-9 can be typed (backspace, tab and enter keep working).
 void acceptDigitsOnly(QLineEdit* edit, int maxDigits = 0);
+// Shows a stored number whole in a digits-only field: a number longer than `maxDigits`
+// widens the field's limit to its own length instead of being cut.
+void showNumber(QLineEdit* edit, qint64 number, int maxDigits);
 // Key filter: only the keys "0" to "9", backspace, tab and enter type anything; moving the
 // caret keeps working; every other key (letters, ".", "-", paste) is dropped. The text set by
 // the program is not checked, so a shown value may have decimals.

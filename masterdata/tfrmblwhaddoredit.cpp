@@ -36,7 +36,8 @@ TfrmBlwhAddOrEdit::TfrmBlwhAddOrEdit(QWidget* parent) : EditWindow(QStringLitera
     cbSm->setCurrentIndex(-1);
     connect(cbSm, &QComboBox::currentIndexChanged, this, &TfrmBlwhAddOrEdit::cbSmChange);
     if (row) {
-        edtBlh->setText(QString::number(row->blh));
+        showNumber(edtBlh, row->blh, 5);
+        loadedBlh_ = row->blh;
         edtBlmc->setText(row->blmc);
         edtPrice->setText(row->price.toString2());
         if (!row->sm.isNull())
@@ -59,7 +60,8 @@ void TfrmBlwhAddOrEdit::bbtnOkClick()
     if (edtBlh->text().trimmed().isEmpty())
         return void(refuse(this, QStringLiteral("请填写部类编号!"), edtBlh));
     Category c;
-    c.blh = edtBlh->text().trimmed().toInt();
+    // An edit saves the category it loaded.
+    c.blh = !adding_ && loadedBlh_ ? *loadedBlh_ : edtBlh->text().trimmed().toInt();
     if (adding_) {
         try {
             if (Categories::find(c.blh))

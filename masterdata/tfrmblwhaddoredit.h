@@ -3,6 +3,8 @@
 #include "masterdata/editwindow.h"
 #include "masterdata/goods.h"
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 
@@ -22,5 +24,6 @@ public slots:
     void cbSmChange();
 private:
     bool adding_ = true;
+    std::optional<int> loadedBlh_; // the number of the category being edited
     QList<Masterdata::TaxItem> taxItems_;
 };

@@ -49,7 +49,7 @@ TfrmWhAddOrEdit::TfrmWhAddOrEdit(QWidget* parent) : EditWindow(QStringLiteral("T
         cbBlh->addItem(c.blmc, c.blh);
     cbBlh->setCurrentIndex(row_.blh.isNull() ? -1 : cbBlh->findData(row_.blh.toInt()));
     if (row_.pluid > 0)
-        edtPluid->setText(QString::number(row_.pluid));
+        showNumber(edtPluid, row_.pluid, 5);
     edtPlumc->setText(row_.plumc);
     edtPyjm->setText(row_.pyjm);
     edtPrice->setText(row_.price.toString2());
@@ -72,9 +72,9 @@ void TfrmWhAddOrEdit::bbtnOkClick()
         return void(refuse(this, QStringLiteral("请填写单品名称!"), edtPlumc));
     if (cbBlh->currentIndex() < 0)
         return void(refuse(this, QStringLiteral("请选择部类!"), cbBlh));
-    Goods g = row_;
-    g.pluid = edtPluid->text().trimmed().toInt();
+    Goods g = row_; // an edit saves the goods it loaded
     if (adding_) {
+        g.pluid = edtPluid->text().trimmed().toInt();
         try {
             if (GoodsStore::find(g.pluid))
                 return void(refuse(this, QStringLiteral("单品编号重复!"), edtPluid));

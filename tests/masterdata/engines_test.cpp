@@ -1,4 +1,5 @@
-// Master data windows on both engines: rows that stored rows refer to by number.
+// Master data windows on both engines: rows that stored rows refer to by number, and numbers
+// longer than the five digits an operator types.
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
@@ -7,10 +8,14 @@
 #include "masterdata/goodsbrowser.h"
 #include "masterdata/stock.h"
 #include "masterdata/tfrmblwh.h"
+#include "masterdata/tfrmblwhaddoredit.h"
 #include "masterdata/tfrmdpwh.h"
 #include "masterdata/tfrmkhxxwh.h"
+#include "masterdata/tfrmwhaddoredit.h"
 #include "tests/support/testroot.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -118,6 +123,67 @@ TEST_P(OnEngines, ReferencedRowsAreRefusedUnreferencedOnesDeleted)
     EXPECT_EQ(rows(QStringLiteral("select count(*) from qy_jhd j where exists(select 1 from dm_khxx where id=j.gysbh) "
                                   "and exists(select 1 from qy_blmx where pluid=j.pluid)")),
               1);
+}
+
+// Goods and category numbers of six digits and more (the next goods number after 99999, or
+// rows that came in otherwise) show whole, and an edit saves the row it loaded.
+TEST_P(OnEngines, NumbersLongerThanFiveDigitsShowWholeAndSaveTheirRow)
+{
+    Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,kc,blh) values(99999,'末号','MH',0,1)"));
+    DataModule1->FormMode = 0;
+    {
+        TfrmWhAddOrEdit w;
+        EXPECT_EQ(w.edtPluid->text(), QStringLiteral("100000"));
+        w.edtPlumc->setText(QStringLiteral("新品"));
+        w.cbBlh->setCurrentIndex(0);
+        dialogs().clear();
+        w.bbtnOkClick();
+        EXPECT_EQ(dialogs().texts(), QStringList{QStringLiteral("单品信息保存成功!")});
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from qy_blmx where pluid=100000 and plumc='新品'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from qy_blmx where pluid=10000")), 0);
+
+    Db::exec(QStringLiteral("insert into qy_blwh(blh,blmc,sm) values(12345,'五位',1)"));
+    Db::exec(QStringLiteral("insert into qy_blwh(blh,blmc,sm) values(123456,'六位',1)"));
+    Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,kc,blh) values(12345,'五位','WW',0,1)"));
+    Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,kc,blh) values(123456,'六位','LW',0,1)"));
+    struct Case {
+        const char* what;
+        // Opens the edit window on number 123456, checks the number shown and saves the new name.
+        std::function<QString(const QString& newName)> edit;
+        QString names; // select of the name by :k
+    };
+    const Case cases[] = {
+        {"goods",
+         [](const QString& newName) {
+             DataModule1->EditGoodsNo = QStringLiteral("123456");
+             TfrmWhAddOrEdit w;
+             const QString shown = w.edtPluid->text();
+             w.edtPlumc->setText(newName);
+             w.bbtnOkClick();
+             return shown;
+         },
+         QStringLiteral("select plumc from qy_blmx where pluid=:k")},
+        {"category",
+         [](const QString& newName) {
+             DataModule1->EditCategoryNo = 123456;
+             TfrmBlwhAddOrEdit w;
+             const QString shown = w.edtBlh->text();
+             w.edtBlmc->setText(newName);
+             w.bbtnOkClick();
+             return shown;
+         },
+         QStringLiteral("select blmc from qy_blwh where blh=:k")},
+    };
+    DataModule1->FormMode = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        EXPECT_EQ(c.edit(QStringLiteral("改名")), QStringLiteral("123456"));
+        EXPECT_EQ(dialogs().texts().size(), 1);
+        EXPECT_EQ(Db::scalar(c.names, {{QStringLiteral("k"), 123456}}).toString(), QStringLiteral("改名"));
+        EXPECT_EQ(Db::scalar(c.names, {{QStringLiteral("k"), 12345}}).toString(), QStringLiteral("五位"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OnEngines, testing::ValuesIn(TestSupport::engines()),
