@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace Masterdata {
@@ -74,6 +75,17 @@ public:
 void acceptDigitKeysOnly(QLineEdit* edit)
 {
     edit->installEventFilter(new DigitKeyFilter(edit));
+}
+
+void fitToText(QLineEdit* edit)
+{
+    const QFontMetrics fm = edit->fontMetrics();
+    // The frame, margins and caret room of the style: the default hint is 17 "x" wide.
+    const int chrome = edit->sizeHint().width() - fm.horizontalAdvance(QLatin1Char('x')) * 17;
+    int width = fm.horizontalAdvance(edit->text()) + chrome + fm.horizontalAdvance(QLatin1Char(' '));
+    if (const QScreen* screen = edit->screen())
+        width = std::min(width, screen->availableGeometry().width() * 3 / 4);
+    edit->setMinimumWidth(std::max(width, edit->minimumSizeHint().width()));
 }
 
 void acceptDecimal(QLineEdit* edit, int decimals, bool allowMinus)

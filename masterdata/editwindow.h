@@ -29,6 +29,8 @@ void showNumber(QLineEdit* edit, qint64 number, int maxDigits);
 // caret keeps working; every other key (letters, ".", "-", paste) is dropped. The text set by
 // the program is not checked, so a shown value may have decimals.
 void acceptDigitKeysOnly(QLineEdit* edit);
+// Widens the field so that its current text shows whole (at most three quarters of the screen).
+void fitToText(QLineEdit* edit);
 // An unsigned decimal with at most `decimals` places; `allowMinus` lets a leading "-" in.
 void acceptDecimal(QLineEdit* edit, int decimals, bool allowMinus = false);
 // A decimal field's value: nullopt for an empty or unreadable text (a lone ".").

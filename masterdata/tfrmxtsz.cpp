@@ -126,6 +126,7 @@ void TfrmXtsz::FormCreate()
     cbCopy->setChecked(s("xt", "07") == QLatin1String("1"));
     cbDelay->setChecked(s("delay") == QLatin1String("1"));
     edtUrl->setText(s("url", "01"));
+    fitToText(edtUrl);
     edtSize->setText(s("size"));
     edtTimeout->setText(s("timeout"));
     edtSerial->setText(s("serial"));

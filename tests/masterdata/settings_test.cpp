@@ -73,6 +73,26 @@ TEST_F(Settings_, ControlsShowTheirRows)
     EXPECT_TRUE(w.bbtnOk->isDefault());
 }
 
+// The server address shows whole: the first and the last character are in view at once.
+TEST_F(Settings_, ServerAddressShowsWhole)
+{
+    for (const QString& url : {QStringLiteral("http://127.0.0.1:8090/skskkj"),
+                               QStringLiteral("https://wsbs.beijing.chinatax.gov.cn:7001/skskkj/fpsc/upload")}) {
+        SCOPED_TRACE(url.toStdString());
+        setRow(QStringLiteral("url"), QStringLiteral("01"), url);
+        TfrmXtsz w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QLineEdit* edit = w.edtUrl;
+        const QRect area = edit->contentsRect();
+        const int y = area.center().y();
+        edit->setCursorPosition(0);
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(area.right() - 2, y)), url.size());
+        edit->setCursorPosition(url.size());
+        EXPECT_EQ(edit->cursorPositionAt(QPoint(area.left() + 2, y)), 0);
+    }
+}
+
 TEST_F(Settings_, SavePostsInOrderAndCopiesIntoTheSharedState)
 {
     logPosts();
