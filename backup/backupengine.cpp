@@ -1,5 +1,7 @@
 #include "backup/backupengine.h"
 
+#include "backup/layoutcopy.h"
+
 #include "core/localconfig.h"
 #include "core/db/database.h"
 
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -380,6 +383,16 @@ QString tableFile(const QString& folder, const QString& table)
         || table == QLatin1String(".."))
         throw BackupError(BackupError::Kind::Io, QStringLiteral("数据表名 %1 不能用作文件名").arg(table));
     return QDir(folder).filePath(table + QStringLiteral(".txt"));
+}
+
+// The database is restored by now: a failure says so.
+void commitLayouts(BackupLayouts::Restore& layouts)
+{
+    try {
+        layouts.commit();
+    } catch (const BackupError& e) {
+        throw BackupError(BackupError::Kind::Io, QStringLiteral("数据已恢复，但打印模板没有恢复: ") + e.text());
+    }
 }
 
 QString restoreFailure(const QString& table, qint64 line, const QString& why)
@@ -984,6 +997,7 @@ QString backupDatabase(const QString& folder, const BackupProgress& progress)
         throw BackupError(BackupError::Kind::Database, reason);
     const QString target = QDir(folder).filePath(kDatabaseFile);
     snapshotTo(currentSettings().path, target, progress);
+    BackupLayouts::backup(folder);
     return target;
 }
 
@@ -1039,6 +1053,7 @@ void backupText(const QString& folder, const BackupProgress& progress)
                               QStringLiteral("不能写入文件 %1: %2").arg(path, out.errorString()));
         report(progress, ++done, tables.size());
     }
+    BackupLayouts::backup(folder);
 }
 
 // ---------------------------------------------------------------- restore
@@ -1093,7 +1108,8 @@ void restoreDatabase(const QString& folder, const BackupProgress& progress)
         throw BackupError(BackupError::Kind::BadSource,
                           QStringLiteral("恢复文件就是当前数据库文件，数据没有恢复！\n") + source);
 
-    // Complete copy first; the current database is untouched until the rename.
+    // Complete copies first; the current database and layouts are untouched until the renames.
+    BackupLayouts::Restore layouts(folder);
     const QString tmp = tempNameBeside(target);
     try {
         sqliteSnapshot(source, tmp, progress);
@@ -1114,12 +1130,21 @@ void restoreDatabase(const QString& folder, const BackupProgress& progress)
         try { Db::open(settings); } catch (const DbError&) {}
         throw;
     }
+    // The database is replaced: the layouts follow it, and the connection reopens either way.
+    std::optional<BackupError> layoutFailure;
+    try {
+        commitLayouts(layouts);
+    } catch (const BackupError& e) {
+        layoutFailure = e;
+    }
     try {
         Db::open(settings);
     } catch (const DbError& e) {
         throw BackupError(BackupError::Kind::Database,
                           QStringLiteral("数据已恢复，但数据库不能重新打开: ") + e.text());
     }
+    if (layoutFailure)
+        throw *layoutFailure;
 }
 
 void restoreText(const QString& folder, const BackupProgress& progress)
@@ -1134,6 +1159,7 @@ void restoreText(const QString& folder, const BackupProgress& progress)
                               kMissingFile + QStringLiteral("\n%1\n数据表 %2 没有备份文件，现有数据没有改动。")
                                                  .arg(path, table));
     }
+    BackupLayouts::Restore layouts(folder);
     report(progress, 0, tables.size());
     try {
         Db::transaction([&] {
@@ -1149,6 +1175,7 @@ void restoreText(const QString& folder, const BackupProgress& progress)
         throw BackupError(BackupError::Kind::Database,
                           QStringLiteral("数据恢复失败，现有数据没有改动！\n") + e.text());
     }
+    commitLayouts(layouts);
 }
 
 } // namespace BackupEngine

@@ -1,7 +1,8 @@
 #pragma once
 // Backup and restore of the program's database: a database-format copy
 // (SQLite only) or one tab-separated text file per table, in a dated folder
-// under the backup root.
+// under the backup root. Either format also keeps the print layouts
+// (folder/Template, backup/layoutcopy.h) and restores them with the tables.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,125 @@
+// What a backup folder holds besides the tables: the print layouts (Template/).
+#include "tests/backup/backupdata.h"
+
+#include "backup/layoutcopy.h"
+
+using namespace BackupEngine;
+
+namespace {
+
+struct Case {
+    Engine engine;
+    BackupFormat format;
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
+    return std::string(TestSupport::engineName(info.param.engine))
+        + (info.param.format == BackupFormat::Database ? "_Database" : "_Text");
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+class Folders : public testing::TestWithParam<Case> {
+protected:
+    BackupFixture fx;
+    void SetUp() override
+    {
+        if (!fx.setUp(GetParam().engine))
+            GTEST_SKIP() << "INVDESK_TEST_PG not set";
+        fx.seed();
+    }
+    void TearDown() override { fx.tearDown(); }
+
+    void backupTo(const QString& folder)
+    {
+        ensureFolder(folder);
+        if (GetParam().format == BackupFormat::Database)
+            backupDatabase(folder);
+        else
+            backupText(folder);
+    }
+    void restoreFrom(const QString& folder)
+    {
+        if (GetParam().format == BackupFormat::Database)
+            restoreDatabase(folder);
+        else
+            restoreText(folder);
+    }
+    QString layout(const QString& relative) const { return fx.dir.filePath(QStringLiteral("Template/") + relative); }
+};
+
+} // namespace
+
+// A layout edited after the backup comes back with the restore, together with the tables; a
+// layout added after it goes. A backup made without layouts restores the tables and leaves the
+// layouts as they are, and a restore that fails changes no layout either.
+TEST_P(Folders, LayoutsTravelWithTheBackup)
+{
+    const QString printLayout = layout(QStringLiteral("00000.xml"));
+    const QString entryLayout = layout(QStringLiteral("kpfile/00000.xml"));
+    const QByteArray original = readAll(printLayout);
+    ASSERT_FALSE(original.isEmpty());
+    const Snapshot before = snapshot();
+
+    const QString folder = folderForDate(fx.root(), QDate(2024, 3, 15));
+    backupTo(folder);
+    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("Template/00000.xml"))), original);
+    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("Template/kpfile/00000.xml"))), readAll(entryLayout));
+
+    writeAll(printLayout, "<edited/>");
+    writeAll(layout(QStringLiteral("copyfile/00000.xml")), "<working copy/>");
+    BackupFixture::scramble();
+    restoreFrom(folder);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(readAll(printLayout), original);
+    EXPECT_FALSE(QFile::exists(layout(QStringLiteral("copyfile/00000.xml"))));
+    EXPECT_TRUE(QFile::exists(entryLayout));
+    // No staging folders are left beside the layouts.
+    EXPECT_EQ(fx.dir.entryList({QStringLiteral("Template*")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Template")});
+
+    // A second backup the same day replaces the first one's layouts.
+    writeAll(printLayout, "<second/>");
+    backupTo(folder);
+    EXPECT_EQ(readAll(QDir(folder).filePath(QStringLiteral("Template/00000.xml"))), QByteArray("<second/>"));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("Template*")}, QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Template")});
+
+    // A failing restore: the layouts stay as they are.
+    writeAll(printLayout, "<kept/>");
+    if (GetParam().format == BackupFormat::Database)
+        writeAll(QDir(folder).filePath(kDatabaseFile), QByteArray(8192, 'x'));
+    else
+        writeAll(QDir(folder).filePath(QStringLiteral("fp_zb.txt")), "broken\n");
+    EXPECT_THROW(restoreFrom(folder), BackupError);
+    EXPECT_EQ(readAll(printLayout), QByteArray("<kept/>"));
+
+    // A backup from before layouts were kept.
+    const QString older = folderForDate(fx.root(), QDate(2023, 1, 2));
+    backupTo(older);
+    ASSERT_TRUE(QDir(QDir(older).filePath(QStringLiteral("Template"))).removeRecursively());
+    BackupFixture::scramble();
+    const Snapshot scrambled = snapshot();
+    restoreFrom(older);
+    EXPECT_NE(snapshot(), scrambled);
+    EXPECT_EQ(readAll(printLayout), QByteArray("<kept/>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, Folders,
+                         testing::Values(Case{Engine::SQLite, BackupFormat::Database},
+                                         Case{Engine::SQLite, BackupFormat::Text},
+                                         Case{Engine::PostgreSQL, BackupFormat::Text}),
+                         caseName);
