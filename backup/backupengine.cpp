@@ -1058,6 +1058,36 @@ void backupText(const QString& folder, const BackupProgress& progress)
 
 // ---------------------------------------------------------------- restore
 
+namespace {
+bool holdsBackup(const QString& folder, BackupFormat format)
+{
+    if (format == BackupFormat::Database)
+        return QFileInfo(QDir(folder).filePath(kDatabaseFile)).isFile();
+    if (!Db::isOpen())
+        return false;
+    const QStringList tables = Dialect::tables();
+    return std::any_of(tables.begin(), tables.end(), [&](const QString& table) {
+        return QFileInfo(QDir(folder).filePath(table + QStringLiteral(".txt"))).isFile();
+    });
+}
+} // namespace
+
+QString findBackupFolder(const QString& chosen, BackupFormat format)
+{
+    if (chosen.isEmpty() || holdsBackup(chosen, format))
+        return chosen;
+    QStringList dated = QDir(chosen).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString& name : dated) {
+        static const QRegularExpression day(QStringLiteral("^\\d{8}$"));
+        if (!day.match(name).hasMatch() || !QDate::fromString(name, QStringLiteral("yyyyMMdd")).isValid())
+            continue;
+        const QString folder = QDir(chosen).filePath(name);
+        if (holdsBackup(folder, format))
+            return folder;
+    }
+    return chosen;
+}
+
 void checkDatabaseSource(const QString& file)
 {
     if (!QFileInfo(file).isFile())

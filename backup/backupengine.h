@@ -50,6 +50,11 @@ QString backupDatabase(const QString& folder, const BackupProgress& progress = {
 // Text format: one <table>.txt per user table.
 void backupText(const QString& folder, const BackupProgress& progress = {});
 
+// The folder a restore in `format` reads: `chosen` when it holds such a backup, else the
+// newest dated folder (yyyyMMdd) directly inside it that holds one, else `chosen` itself
+// (the restore then names the missing file there).
+QString findBackupFolder(const QString& chosen, BackupFormat format);
+
 // Checks that file is a database of this program (opens, passes the integrity
 // check, holds sys_bmzd and fp_zb). BackupError::BadSource / MissingFile.
 void checkDatabaseSource(const QString& file);

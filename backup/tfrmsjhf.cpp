@@ -75,6 +75,7 @@ TfrmSjhf::TfrmSjhf(QWidget* parent) : QDialog(parent)
     connect(bbtnGml, &QPushButton::clicked, this, &TfrmSjhf::bbtnGmlClick);
     connect(lbLsrq, &QListWidget::itemDoubleClicked, this, &TfrmSjhf::lbLsrqDblClick);
     connect(lbLsrq, &QListWidget::currentItemChanged, this, [this] { updateChosen(); });
+    connect(rbSjkgs, &QRadioButton::toggled, this, [this] { updateChosen(); });
 
     const QString root = LocalConfig::backupRoot();
     BackupEngine::ensureFolder(root);
@@ -123,10 +124,16 @@ QString TfrmSjhf::chosenFolder() const
     return current_;
 }
 
+QString TfrmSjhf::restoreFolder() const
+{
+    return BackupEngine::findBackupFolder(chosenFolder(),
+                                          rbSjkgs->isChecked() ? BackupFormat::Database : BackupFormat::Text);
+}
+
 void TfrmSjhf::updateChosen()
 {
     const QString folder = chosenFolder();
-    edtHfml->setText(QDir::toNativeSeparators(folder));
+    edtHfml->setText(QDir::toNativeSeparators(restoreFolder()));
     bbtnOk->setEnabled(!folder.isEmpty() && QFileInfo(folder).isDir());
 }
 
@@ -154,7 +161,7 @@ void TfrmSjhf::bbtnOkClick()
 {
     if (!Dialogs::askOkCancel(this, QStringLiteral("数据恢复功能将会覆盖软件现有数据，是否继续!")))
         return;
-    const QString folder = chosenFolder();
+    const QString folder = restoreFolder();
     auto onProgress = [this](qint64 done, qint64 total) { progress(done, total); };
     bbtnOk->setEnabled(false);
     try {

@@ -17,8 +17,10 @@ public:
     // Creates the backup root when missing; throws BackupError when it cannot.
     explicit TfrmSjhf(QWidget* parent = nullptr);
 
-    // The folder a restore reads from.
+    // The folder chosen in the list (a selected sub-folder, else the open folder).
     QString chosenFolder() const;
+    // The folder a restore reads from: the chosen one, or the newest dated backup inside it.
+    QString restoreFolder() const;
     // The folder shown by the folder list.
     QString currentFolder() const { return current_; }
     void setRoot(const QString& root);

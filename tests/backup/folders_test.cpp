@@ -1,4 +1,5 @@
-// What a backup folder holds besides the tables: the print layouts (Template/).
+// What a backup folder holds besides the tables: the print layouts (Template/), and where a
+// restore finds its backup when the operator picked the folder above the dated ones.
 #include "tests/backup/backupdata.h"
 
 #include "backup/layoutcopy.h"
@@ -116,6 +117,43 @@ TEST_P(Folders, LayoutsTravelWithTheBackup)
     restoreFrom(older);
     EXPECT_NE(snapshot(), scrambled);
     EXPECT_EQ(readAll(printLayout), QByteArray("<kept/>"));
+}
+
+// The folder a restore reads: the chosen one when it holds a backup of the format, else the
+// newest dated backup of that format inside it, else the chosen one (which names the missing file).
+TEST_P(Folders, RestoreFindsTheNewestDatedBackupInTheChosenFolder)
+{
+    const QString root = fx.root();
+    const Snapshot newest = snapshot();
+    backupTo(root + QStringLiteral("/20240315"));
+    QDir().mkpath(root + QStringLiteral("/20241231"));      // empty: no backup
+    QDir().mkpath(root + QStringLiteral("/20250101"));      // the other format only
+    writeAll(root + QStringLiteral("/20250101/") +
+                 (GetParam().format == BackupFormat::Database ? QStringLiteral("fp_zb.txt") : kDatabaseFile),
+             "x");
+    backupTo(root + QStringLiteral("/99999999"));           // not a date
+    backupTo(root + QStringLiteral("/latest"));             // not a date
+    BackupFixture::scramble();
+    backupTo(root + QStringLiteral("/20240101"));           // older, other rows
+    QTemporaryDir empty;
+
+    struct {
+        QString chosen, found;
+    } cases[] = {
+        {root, root + QStringLiteral("/20240315")},
+        {root + QStringLiteral("/20240101"), root + QStringLiteral("/20240101")},
+        {root + QStringLiteral("/20241231"), root + QStringLiteral("/20241231")},
+        {empty.path(), empty.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        EXPECT_EQ(findBackupFolder(c.chosen, GetParam().format), c.found);
+    }
+
+    // Restoring from the root restores the newest one.
+    Db::exec(QStringLiteral("delete from fp_zb"));
+    restoreFrom(findBackupFolder(root, GetParam().format));
+    EXPECT_EQ(snapshot(), newest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, Folders,

@@ -213,3 +213,71 @@ TEST(WindowsPg, DatabaseFormatNotOffered)
     }
     fx.tearDown();
 }
+
+namespace {
+struct FormatCase {
+    Engine engine;
+    BackupFormat format;
+};
+
+class RestoreFromRoot : public testing::TestWithParam<FormatCase> {
+protected:
+    BackupFixture fx;
+    void SetUp() override
+    {
+        if (!fx.setUp(GetParam().engine))
+            GTEST_SKIP() << "INVDESK_TEST_PG not set";
+        fx.seed();
+    }
+    void TearDown() override { fx.tearDown(); }
+    void backupTo(const QString& folder)
+    {
+        BackupEngine::ensureFolder(folder);
+        if (GetParam().format == BackupFormat::Database)
+            BackupEngine::backupDatabase(folder);
+        else
+            BackupEngine::backupText(folder);
+    }
+};
+} // namespace
+
+// The operator opens the restore window on the backup root and presses restore without
+// opening a dated folder: the newest dated backup of the chosen format is read, and the
+// window shows that folder before it asks.
+TEST_P(RestoreFromRoot, ReadsTheNewestDatedBackup)
+{
+    const bool text = GetParam().format == BackupFormat::Text;
+    const Snapshot newest = snapshot();
+    backupTo(fx.root() + QStringLiteral("/20240315"));
+    BackupFixture::scramble();
+    backupTo(fx.root() + QStringLiteral("/20240101"));
+    Db::exec(QStringLiteral("delete from fp_zb"));
+
+    ScopedScriptedDialogs dialogs;
+    TfrmSjhf w;
+    auto* shown = child<QLineEdit>(&w, "edtHfml");
+    EXPECT_EQ(w.chosenFolder(), fx.root());
+    if (text && GetParam().engine == Engine::SQLite) {
+        EXPECT_EQ(shown->text(), fx.root()); // no database-format backup there
+        child<QRadioButton>(&w, "rbWbwj")->setChecked(true);
+    }
+    EXPECT_EQ(shown->text(), fx.root() + QStringLiteral("/20240315"));
+    EXPECT_EQ(w.restoreFolder(), fx.root() + QStringLiteral("/20240315"));
+
+    dialogs->buttonAnswers << DialogButton::Ok;
+    w.bbtnOkClick();
+    EXPECT_EQ(dialogs->texts(), (QStringList{QStringLiteral("数据恢复功能将会覆盖软件现有数据，是否继续!"),
+                                             text ? QStringLiteral("数据从文本文件恢复成功,请重新启动软件!")
+                                                  : QStringLiteral("数据从数据库文件恢复成功,请重新启动软件!")}));
+    EXPECT_EQ(fx.ends, 1);
+    EXPECT_EQ(snapshot(), newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RestoreFromRoot,
+                         testing::Values(FormatCase{Engine::SQLite, BackupFormat::Database},
+                                         FormatCase{Engine::SQLite, BackupFormat::Text},
+                                         FormatCase{Engine::PostgreSQL, BackupFormat::Text}),
+                         [](const testing::TestParamInfo<FormatCase>& i) {
+                             return std::string(TestSupport::engineName(i.param.engine)) +
+                                 (i.param.format == BackupFormat::Text ? "_Text" : "_Database");
+                         });
