@@ -61,6 +61,7 @@ void copyTree(const QString& from, const QString& to)
 {
     if (!QDir().mkpath(to))
         throw ioError(to, QStringLiteral("不能建立目录"));
+    QFile::setPermissions(to, QFileInfo(from).permissions());
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {

@@ -74,6 +74,7 @@ TEST_P(Folders, LayoutsTravelWithTheBackup)
     const QByteArray original = readAll(printLayout);
     ASSERT_FALSE(original.isEmpty());
     const Snapshot before = snapshot();
+    const QFile::Permissions access = QFileInfo(fx.dir.filePath(QStringLiteral("Template"))).permissions();
 
     const QString folder = folderForDate(fx.root(), QDate(2024, 3, 15));
     backupTo(folder);
@@ -88,6 +89,7 @@ TEST_P(Folders, LayoutsTravelWithTheBackup)
     EXPECT_EQ(readAll(printLayout), original);
     EXPECT_FALSE(QFile::exists(layout(QStringLiteral("copyfile/00000.xml"))));
     EXPECT_TRUE(QFile::exists(entryLayout));
+    EXPECT_EQ(QFileInfo(fx.dir.filePath(QStringLiteral("Template"))).permissions(), access);
     // No staging folders are left beside the layouts.
     EXPECT_EQ(fx.dir.entryList({QStringLiteral("Template*")}, QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("Template")});
