@@ -5,6 +5,8 @@
 #include "core/widgets/formparts.h"
 #include "core/logging.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -88,6 +90,12 @@ void fitToText(QLineEdit* edit)
     edit->setMinimumWidth(std::max(width, edit->minimumSizeHint().width()));
 }
 
+void keepNarrow(QComboBox* combo, int chars)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(chars);
+}
+
 void acceptDecimal(QLineEdit* edit, int decimals, bool allowMinus)
 {
     const QString pattern = QStringLiteral("%1[0-9]{0,13}(\\.[0-9]{0,%2})?")
@@ -145,6 +153,7 @@ QComboBox* EditWindow::addCombo(const QString& name, const QString& label)
 {
     auto* c = new QComboBox(this);
     c->setObjectName(name);
+    keepNarrow(c);
     form->addRow(label, c);
     return c;
 }

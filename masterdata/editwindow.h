@@ -31,6 +31,9 @@ void showNumber(QLineEdit* edit, qint64 number, int maxDigits);
 void acceptDigitKeysOnly(QLineEdit* edit);
 // Widens the field so that its current text shows whole (at most three quarters of the screen).
 void fitToText(QLineEdit* edit);
+// Long entries (names of up to 200 characters) do not widen the drop-down, and with it the
+// window, beyond about `chars` characters; the open list still shows them whole.
+void keepNarrow(QComboBox* combo, int chars = 24);
 // An unsigned decimal with at most `decimals` places; `allowMinus` lets a leading "-" in.
 void acceptDecimal(QLineEdit* edit, int decimals, bool allowMinus = false);
 // A decimal field's value: nullopt for an empty or unreadable text (a lone ".").

@@ -6,6 +6,7 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/widgets/formparts.h"
 #include "masterdata/customers.h"
+#include "masterdata/editwindow.h"
 #include "masterdata/goods.h"
 #include "masterdata/gridquery.h"
 
@@ -51,6 +52,8 @@ TfrmJhdcx::TfrmJhdcx(QWidget* parent) : QDialog(parent)
     cbGys->setObjectName(QStringLiteral("cbGys"));
     cbPlu = new QComboBox(this);
     cbPlu->setObjectName(QStringLiteral("cbPlu"));
+    keepNarrow(cbGys);
+    keepNarrow(cbPlu);
     bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);
     bbtnOk->setDefault(true);
     bbtnCancel = FormParts::button(QStringLiteral("退出(&C)"), QStringLiteral("bbtnCancel"), this);

@@ -9,12 +9,16 @@
 #include "masterdata/stock.h"
 #include "masterdata/tfrmblwh.h"
 #include "masterdata/tfrmblwhaddoredit.h"
+#include "masterdata/tfrmjhdadd.h"
+#include "masterdata/tfrmjhdcx.h"
 #include "masterdata/tfrmdpwh.h"
 #include "masterdata/tfrmkhxxwh.h"
 #include "masterdata/tfrmwhaddoredit.h"
 #include "tests/support/testroot.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 #include <functional>
@@ -184,6 +188,26 @@ TEST_P(OnEngines, NumbersLongerThanFiveDigitsShowWholeAndSaveTheirRow)
         EXPECT_EQ(Db::scalar(c.names, {{QStringLiteral("k"), 123456}}).toString(), QStringLiteral("改名"));
         EXPECT_EQ(Db::scalar(c.names, {{QStringLiteral("k"), 12345}}).toString(), QStringLiteral("五位"));
     }
+}
+
+// Stored names of up to 200 characters do not make the purchase windows wider than the screen
+// (their buttons would be out of reach); the drop-downs still hold the names whole.
+TEST_P(OnEngines, LongNamesKeepThePurchaseWindowsWithinTheScreen)
+{
+    const QString supplier(200, QChar(0x4F9B));
+    const QString goods(50, QChar(0x54C1));
+    Db::exec(QStringLiteral("update dm_khxx set khmc=:n where id=1"), {{QStringLiteral("n"), supplier}});
+    Db::exec(QStringLiteral("update qy_blmx set plumc=:n where pluid=1"), {{QStringLiteral("n"), goods}});
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    TfrmJhdAdd entry;
+    TfrmJhdcx query;
+    for (QDialog* w : {static_cast<QDialog*>(&entry), static_cast<QDialog*>(&query)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(w->minimumSizeHint().width(), screenWidth);
+    }
+    EXPECT_EQ(entry.cbGys->itemText(entry.cbGys->findData(1)), supplier);
+    EXPECT_EQ(entry.cbPlu->itemText(entry.cbPlu->findData(1)), goods);
+    EXPECT_EQ(query.cbGys->itemText(query.cbGys->findData(1)), QStringLiteral("1 ") + supplier);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OnEngines, testing::ValuesIn(TestSupport::engines()),
