@@ -25,8 +25,6 @@ public:
     Restore(const Restore&) = delete;
     Restore& operator=(const Restore&) = delete;
 
-    // The backup holds layouts.
-    bool present() const { return !staged_.isEmpty(); }
     void commit();
 
 private:
