@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The package's file list, checked on a staged install (cmake --install, prefix /usr).
 
-Usage: check_package_files.py [--cmake CMAKE] --build-dir B --source-dir S --version V --programs P...
+Usage: check_package_files.py [--cmake CMAKE] --build-dir B --source-dir S --version V
+                              --private-libdir LIBDIR --programs P...
 
 Checks that the staged tree holds exactly: the programs in usr/bin (no test, benchmark or
-demonstration), the device and Sealkit libraries with their SONAME links in usr/lib/invdesk
-(found by the programs through their RPATH, nothing taken from the build tree), every
-delivered file of data/ unchanged in usr/share/invdesk, the desktop entry and AppStream
+demonstration), the device and Sealkit libraries with their SONAME links in the package's own
+library folder usr/LIBDIR (found by the programs through their RPATH, nothing taken from the
+build tree), every delivered file of data/ unchanged in usr/share/invdesk, the desktop entry and AppStream
 metadata (both validated), the icon as SVG and PNGs of 16 to 256 pixels, a compressed manual
 page per program and the package's copyright and changelog.
 """
@@ -66,6 +67,9 @@ def dynamic_section(path):
 def check(args, stage):
     usr = os.path.join(stage, "usr")
     programs = args.programs
+    libdir = args.private_libdir
+    if not re.fullmatch(r"lib/([a-z0-9_]+-linux-gnu[a-z0-9_]*/)?invdesk", libdir):
+        fail(f"{libdir} is not a library folder of the package's own")
     data_dir = os.path.join(args.source_dir, "data")
 
     missing = REQUIRED_PROGRAMS - set(programs)
@@ -78,7 +82,7 @@ def check(args, stage):
     delivered = {f for f in files_under(data_dir) if f not in NOT_DELIVERED}
     expected = {f"bin/{p}" for p in programs}
     expected |= {f"share/man/man1/{p}.1.gz" for p in programs}
-    expected |= {f"lib/invdesk/{n}" for pair in LIBRARIES.items() for n in pair}
+    expected |= {f"{libdir}/{n}" for pair in LIBRARIES.items() for n in pair}
     expected |= {f"share/invdesk/{f}" for f in delivered}
     expected |= {f"share/applications/{APP_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml",
                  "share/icons/hicolor/scalable/apps/invdesk.svg",
@@ -103,15 +107,15 @@ def check(args, stage):
 
     # Libraries: real file with the SONAME, SONAME link pointing at it, no development link.
     for soname, real in LIBRARIES.items():
-        link = os.path.join(usr, "lib/invdesk", soname)
+        link = os.path.join(usr, libdir, soname)
         if os.path.islink(link) and os.readlink(link) != real:
             fail(f"{soname} points at {os.readlink(link)}, not {real}")
-        path = os.path.join(usr, "lib/invdesk", real)
+        path = os.path.join(usr, libdir, real)
         if os.path.isfile(path) and dynamic_section(path).get("SONAME") != soname:
             fail(f"{real} carries SONAME {dynamic_section(path).get('SONAME')}, not {soname}")
 
     # Programs: executable, finding the package's libraries and none of the build tree.
-    lib_dir = os.path.realpath(os.path.join(usr, "lib/invdesk"))
+    lib_dir = os.path.realpath(os.path.join(usr, libdir))
     build_dir = os.path.realpath(args.build_dir)
     for p in programs:
         path = os.path.join(usr, "bin", p)
@@ -122,8 +126,8 @@ def check(args, stage):
         section = dynamic_section(path)
         for key in ("RPATH", "RUNPATH"):
             for entry in filter(None, section.get(key, "").split(":")):
-                if entry != "$ORIGIN/../lib/invdesk":
-                    fail(f"/usr/bin/{p}: {key} entry {entry} (only $ORIGIN/../lib/invdesk belongs there)")
+                if entry != f"$ORIGIN/../{libdir}":
+                    fail(f"/usr/bin/{p}: {key} entry {entry} (only $ORIGIN/../{libdir} belongs there)")
         ldd = subprocess.run(["ldd", path], capture_output=True, text=True).stdout
         for line in ldd.splitlines():
             m = re.match(r"\s*(\S+) => (.*?)(?: \(0x[0-9a-f]+\))?$", line)
@@ -136,7 +140,7 @@ def check(args, stage):
                 fail(f"/usr/bin/{p}: {name} taken from the build tree ({target})")
             elif name.startswith(("libnorfell", "libsealkit")) and \
                     os.path.dirname(os.path.realpath(target)) != lib_dir:
-                fail(f"/usr/bin/{p}: {name} taken from {target}, not /usr/lib/invdesk")
+                fail(f"/usr/bin/{p}: {name} taken from {target}, not /usr/{libdir}")
     if "invdesk" in programs and "libnorfell.so.1" not in subprocess.run(
             ["ldd", os.path.join(usr, "bin/invdesk")], capture_output=True, text=True).stdout:
         fail("/usr/bin/invdesk does not load the device library")
@@ -219,6 +223,7 @@ def main():
     ap.add_argument("--build-dir", required=True)
     ap.add_argument("--source-dir", required=True)
     ap.add_argument("--version", required=True)
+    ap.add_argument("--private-libdir", required=True)
     ap.add_argument("--programs", nargs="+", required=True)
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as stage:
