@@ -11,4 +11,5 @@ $SUDO apt-get install -y -qq \
   libssl-dev openssl zlib1g-dev libcurl4-openssl-dev libcpp-httplib-dev liblog4cplus-dev \
   libxlsxwriter-dev libsodium-dev libgtest-dev libbenchmark-dev \
   libsqlite3-dev fonts-noto-cjk xvfb xauth imagemagick poppler-utils sqlite3 \
-  postgresql python3 >/dev/null
+  postgresql python3 \
+  qt6-translations-l10n librsvg2-bin dpkg-dev lintian desktop-file-utils appstream openbox >/dev/null

@@ -8,8 +8,24 @@
 #include "app/startup/singleinstance.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
+
+namespace {
+// The program's icon: every size rendered from packaging/icons/invdesk.svg into the
+// resource at build time (:/icons/<n>x<n>/apps/invdesk.png).
+QIcon programIcon()
+{
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("invdesk.png")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
+}
+} // namespace
 
 StartupResult startProgram(const QStringList& args)
 {
@@ -29,6 +45,8 @@ StartupResult startProgram(const QStringList& args)
     Log::configure(root);
     QApplication::setApplicationName(kAppTitle);
     QApplication::setApplicationDisplayName(kAppTitle);
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.brenvik.invdesk"));
     Log::info(QStringLiteral("程序启动, 数据目录 ") + root);
 
     r.dataModule = std::make_unique<TDataModule1>();

@@ -6,10 +6,13 @@
 #include "app/startup/startup.h"
 #include "tests/support/testroot.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -102,5 +105,20 @@ TEST(Startup, SecondStartOnTheSameDataRootIsRefusedBeforeAnythingIsCreated)
     // The first copy's connection is untouched.
     EXPECT_TRUE(Db::isOpen());
     first.login.reset();
+    Db::close();
+}
+
+TEST(Startup, ProgramShowsItsIconAndNamesItsDesktopEntry)
+{
+    ScopedScriptedDialogs dialogs;
+    QTemporaryDir home;
+    StartupResult started = startProgram({QStringLiteral("invdesk"), QStringLiteral("--home"), home.path()});
+    ASSERT_FALSE(started.refused);
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    EXPECT_FALSE(started.login->windowIcon().isNull());
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("com.brenvik.invdesk"));
+    started.login.reset();
     Db::close();
 }
