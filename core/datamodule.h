@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 class TDataModule1 : public QObject {
@@ -17,17 +18,17 @@ public:
     ~TDataModule1() override;
 
     // Opens the connection (settings from the local configuration) and reads
-    // the serial port. A failed connection is reported and start-up goes on.
-    void DataModuleCreate();
+    // the serial port. A failed connection is logged and handed back in *error
+    // ("数据库连接失败!错误原因:\r\n" + the provider's text) for the caller to show;
+    // start-up goes on.
+    bool DataModuleCreate(QString* error = nullptr);
     // Closes the connection and shuts the logging down.
     void DataModuleDestroy();
 
-    // Schema and settings upgrade; throws on failure (caught by the caller).
-    void dbupdate();
-    // Template fix-up of the two standard entry layouts; throws on failure.
-    void templateupdate();
-    static void changeTemplate(const QString& file, const QString& fieldName, const QString& value,
-                               const QString& attribute);
+    // Schema and settings upgrade (Upgrade::runAll): returns the warnings for the
+    // caller to show; throws Upgrade::StepError naming the step that failed.
+    // The template fix-up of the entry layouts is print/templatefixup.h.
+    QStringList dbupdate();
 
     // --- shared state ---
     QString BuildTag;

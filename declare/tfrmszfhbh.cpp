@@ -4,7 +4,7 @@
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "declare/formparts.h"
-#include "declare/settingrow.h"
+#include "core/db/settingkeys.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -54,7 +54,7 @@ void TfrmSzfhbh::bbtnOkClick()
         return;
     const QString number = item->text(0);
     try {
-        Db::transaction([&] { SettingRow::write(SettingKey::HouseholdNo, number); });
+        Settings::write(SettingKey::HouseholdNo, number);
     } catch (const DbError& e) {
         Dialogs::error(this, QStringLiteral("设置当前分户编号失败!错误原因:\r\n") + e.text());
         return;

@@ -5,27 +5,18 @@
 #include "core/dialogs/dialogservice.h"
 #include "device/workers.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
 #include <QTimer>
-
-#include <mutex>
 
 namespace {
 
 QString twoDigits(int value)
 {
     return value < 10 ? QStringLiteral("0") + QString::number(value) : QString::number(value);
-}
-
-void showBox(DialogIcon icon, const QString& text)
-{
-    DialogService::instance().message(nullptr, Dialogs::kTitle, text, icon, {DialogButton::Ok});
 }
 
 // Boxes of a worker started by the window: queued to the UI thread, shown whenever its loop
@@ -37,31 +28,10 @@ void postBox(DialogIcon icon, const QString& text)
         Log::error(text);
         return;
     }
-    QMetaObject::invokeMethod(app, [icon, text] { showBox(icon, text); }, Qt::QueuedConnection);
-}
-
-// Looks the command up; on failure marks it failed and returns nullptr with the reason.
-const CommandRow* selectRow(CBaseData* command, QString* reason)
-{
-    if (!command) {
-        *reason = unknownCommandText(QString());
-        return nullptr;
-    }
-    const CommandRow* row = findCommandRow(command->CommandName);
-    if (!row) {
-        command->ResultCode = -1;
-        command->ErrorText = unknownCommandText(command->CommandName);
-        *reason = command->ErrorText;
-    }
-    return row;
+    QMetaObject::invokeMethod(app, [icon, text] { showWorkerBox(icon, text); }, Qt::QueuedConnection);
 }
 
 } // namespace
-
-QString unknownCommandText(const QString& name)
-{
-    return QStringLiteral("无法执行的命令: \"%1\"").arg(name);
-}
 
 // ---- PackageClock ---------------------------------------------------------------------------
 
@@ -146,7 +116,7 @@ void TfrmPackage::FormCreate()
     tmrPackage->start();
 
     QString reason;
-    const CommandRow* row = selectRow(CurrentCommand, &reason);
+    const CommandRow* row = commandRowFor(CurrentCommand, &reason);
     if (!row) {
         refuse(reason);
         return;
@@ -194,7 +164,7 @@ void TfrmPackage::tmrPackageTimer()
     }
 }
 
-// ---- runners --------------------------------------------------------------------------------
+// ---- the window runner ----------------------------------------------------------------------
 
 int runCommand(CBaseData* command, QWidget* parent)
 {
@@ -202,72 +172,4 @@ int runCommand(CBaseData* command, QWidget* parent)
     TfrmPackage frm(parent ? parent : QApplication::activeWindow());
     frm.exec();
     return command ? command->ResultCode : -1;
-}
-
-namespace {
-// Runs the worker on its own thread and waits, handling the records that arrive meanwhile;
-// the worker's boxes are collected.
-int runWaiting(const CommandRow& row, CBaseData* command, QList<QPair<DialogIcon, QString>>& boxes)
-{
-    std::mutex boxesMutex;
-    BoxSink collect = [&](DialogIcon icon, const QString& text) {
-        std::lock_guard<std::mutex> lock(boxesMutex);
-        boxes.append({icon, text});
-    };
-
-    QAbstractEventDispatcher* dispatcher =
-        QCoreApplication::instance() ? QAbstractEventDispatcher::instance(QThread::currentThread()) : nullptr;
-    captureWorkerSettings(*command);
-    CommandDoneEvent.reset();
-    std::thread worker([&] {
-        runCommandWorker(row, &CurrentCommand, collect);
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
-    if (dispatcher) {
-        // Records for receivers on this thread arrive as queued calls: keep handling them.
-        while (!CommandDoneEvent.tryWait())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    } else {
-        CommandDoneEvent.wait();
-    }
-    worker.join();
-    return command->ResultCode;
-}
-} // namespace
-
-int runCommandSync(CBaseData* command)
-{
-    CurrentCommand = command;
-    QString reason;
-    const CommandRow* row = selectRow(command, &reason);
-    if (!row) {
-        Log::error(reason);
-        Dialogs::error(nullptr, reason);
-        return -1;
-    }
-    QList<QPair<DialogIcon, QString>> boxes;
-    runWaiting(*row, command, boxes);
-    for (const auto& box : boxes)
-        showBox(box.first, box.second);
-    return command->ResultCode;
-}
-
-int runCommandCollecting(CBaseData* command, QStringList* boxTexts)
-{
-    CurrentCommand = command;
-    QString reason;
-    const CommandRow* row = selectRow(command, &reason);
-    if (!row) {
-        Log::error(reason);
-        if (command)
-            command->ResultCode = -1;
-        return -1;
-    }
-    QList<QPair<DialogIcon, QString>> boxes;
-    runWaiting(*row, command, boxes);
-    if (boxTexts)
-        for (const auto& box : boxes)
-            *boxTexts << box.second;
-    return command->ResultCode;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The command runner: the modal window TfrmPackage for the program, runCommandSync for tools
-// and tests. Both run the same worker routine and wait on CommandDoneEvent.
+// and tests (device/commandrunner.h). Both run the same worker routine and wait on
+// CommandDoneEvent.
+#include "device/commandrunner.h"
 #include "device/commands.h"
 
 #include <QDialog>
@@ -68,18 +70,7 @@ private:
     bool finished_ = false;
 };
 
-// Text of a refused start.
-QString unknownCommandText(const QString& name);
-
 // Makes `command` the current command and runs it in the runner window, owned by `parent`
 // (default: the active window).
 // Returns the command's ResultCode.
 int runCommand(CBaseData* command, QWidget* parent = nullptr);
-
-// Runs `command` without a window: same worker routine, waits on CommandDoneEvent while
-// processing this thread's events (so records reach receivers on this thread), then shows the
-// worker's boxes through the dialog service. Call it on the UI thread. Returns ResultCode.
-int runCommandSync(CBaseData* command);
-// As runCommandSync, but the worker's boxes are handed back as texts instead of shown, and a
-// command the table does not know fails quietly (logged).
-int runCommandCollecting(CBaseData* command, QStringList* boxTexts);

@@ -3,6 +3,7 @@
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
@@ -98,10 +99,9 @@ IssueTables IssueTables::forKind(const QString& kindCode, int rowCount)
 {
     IssueTables t;
     t.rowCount = rowCount;
-    const QVariant nr = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                                   {{QStringLiteral("xm"), QStringLiteral("bdy")}, {QStringLiteral("bm"), kindCode}});
-    const QStringList names = nr.toString().split(QLatin1Char('|'));
-    if (nr.isValid() && !nr.toString().isEmpty()) {
+    const QString nr = Settings::find(SettingKey::KindTables, kindCode).value_or(QString());
+    const QStringList names = nr.split(QLatin1Char('|'));
+    if (!nr.isEmpty()) {
         t.header = names.value(0).trimmed();
         t.line = names.value(1).trimmed();
         t.extra = names.value(2).trimmed();

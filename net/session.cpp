@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/logging.h"
 #include "device/commands.h"
@@ -24,15 +25,13 @@ CommandRunner& runnerSlot()
     return runner;
 }
 
-int waitSetting(const QString& bm, int fallback)
+int waitSetting(SettingKey key, int fallback)
 {
     try {
         if (!Db::isOpen())
             return fallback;
-        const QVariant v = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm = :xm and bm = :bm"),
-                                      {{QStringLiteral("xm"), QStringLiteral("netwait")}, {QStringLiteral("bm"), bm}});
         bool ok = false;
-        const int n = v.toString().trimmed().toInt(&ok);
+        const int n = Settings::value(key).trimmed().toInt(&ok);
         return ok && n >= 0 ? n : fallback;
     } catch (const DbError&) {
         return fallback;
@@ -164,18 +163,15 @@ void waitProcessingEvents(int seconds, bool hourglass)
         QApplication::restoreOverrideCursor();
 }
 
-int longWaitSeconds() { return waitSetting(QStringLiteral("01"), 50); }
+int longWaitSeconds() { return waitSetting(SettingKey::NetLongWait, 50); }
 
 void setWaitSettings(int longSeconds, int shortSeconds)
 {
-    const QString xm = QStringLiteral("netwait");
     Db::transaction([&] {
-        Db::exec(QStringLiteral("delete from sys_bmzd where xm = :xm"), {{QStringLiteral("xm"), xm}});
-        for (const auto& [bm, value] : {std::pair{QStringLiteral("01"), longSeconds}, std::pair{QStringLiteral("02"), shortSeconds}})
-            Db::exec(QStringLiteral("insert into sys_bmzd(xm, bm, nr, bz) values(:xm, :bm, :nr, '0')"),
-                     {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}, {QStringLiteral("nr"), QString::number(value)}});
+        Settings::write(SettingKey::NetLongWait, QString::number(longSeconds));
+        Settings::write(SettingKey::NetShortWait, QString::number(shortSeconds));
     });
 }
-int shortWaitSeconds() { return waitSetting(QStringLiteral("02"), 30); }
+int shortWaitSeconds() { return waitSetting(SettingKey::NetShortWait, 30); }
 
 } // namespace Net

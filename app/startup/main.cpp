@@ -1,7 +1,7 @@
 // invdesk: start-up and the road from login through the template choice to the
 // main window.
 #include "app/startup/program.h"
-#include "core/errorreport.h"
+#include "core/widgets/invdeskapplication.h"
 #include "core/helpers/helpers.h"
 
 #include <cstdio>

@@ -50,7 +50,9 @@ StartupResult startProgram(const QStringList& args)
     Log::info(QStringLiteral("程序启动, 数据目录 ") + root);
 
     r.dataModule = std::make_unique<TDataModule1>();
-    r.dataModule->DataModuleCreate();
+    QString error;
+    if (!r.dataModule->DataModuleCreate(&error))
+        Dialogs::error(nullptr, error);
 
     r.login = std::make_unique<TLogFrm>();
     r.login->show();

@@ -1,7 +1,7 @@
 #include "core/lifecycle.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "app/login/tlogfrm.h"
 #include "app/login/operatorstore.h"
 #include "app/login/tfrmchangepwd.h"

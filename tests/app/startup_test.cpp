@@ -1,18 +1,23 @@
 #include "core/dataroot.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/db/upgrade.h"
+#include "core/widgets/scripteddialogs.h"
+#include "app/login/tlogfrm.h"
 #include "app/startup/singleinstance.h"
 #include "app/startup/startup.h"
+#include "print/templatefixup.h"
 #include "tests/support/testroot.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -35,17 +40,79 @@ TEST(Startup, SecondCopyOnTheSameDataRootIsRefused)
 
 TEST(Startup, MissingDataFolderIsReportedOnceAndStartGoesOn)
 {
+    // The data module hands the failure back and shows nothing itself.
     ScopedScriptedDialogs dialogs;
-    TestRoot root;
-    QDir(root.root() + QStringLiteral("/Data")).removeRecursively();
-    TDataModule1& dm = root.createDataModule();
-    ASSERT_EQ(dialogs->shown.size(), 1);
-    EXPECT_TRUE(dialogs->lastText().startsWith(QStringLiteral("数据库连接失败!错误原因:\r\n")));
+    {
+        TestRoot root;
+        QDir(root.root() + QStringLiteral("/Data")).removeRecursively();
+        QString error;
+        TDataModule1& dm = root.createDataModule(&error);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("数据库连接失败!错误原因:\r\n"))) << error.toStdString();
+        EXPECT_TRUE(dialogs->shown.isEmpty());
+        EXPECT_EQ(dm.ComPort.load(), 0);
+        EXPECT_EQ(dm.FormMode, 9);
+        EXPECT_EQ(dm.PacketHeader, QByteArray::fromHex("0028010202000000"));
+        EXPECT_THROW(dm.dbupdate(), DbError);
+    }
+    // The start shows it once and opens the login window all the same.
+    QTemporaryDir home;
+    ASSERT_TRUE(DataRoot::prepare(home.path()));
+    QSettings conf(home.filePath(QStringLiteral("invdesk.conf")), QSettings::IniFormat);
+    conf.setValue(QStringLiteral("database/driver"), QStringLiteral("QSQLITE"));
+    conf.setValue(QStringLiteral("database/path"), QStringLiteral("NoSuchFolder/zurad.db"));
+    conf.sync();
+    dialogs->clear();
+    StartupResult started = startProgram({QStringLiteral("invdesk"), QStringLiteral("--home"), home.path()});
+    ASSERT_FALSE(started.refused);
+    EXPECT_TRUE(started.login);
+    ASSERT_GE(dialogs->shown.size(), 1);
+    EXPECT_TRUE(dialogs->shown[0].text.startsWith(QStringLiteral("数据库连接失败!错误原因:\r\n")))
+        << dialogs->shown[0].text.toStdString();
     EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(dm.ComPort.load(), 0);
-    EXPECT_EQ(dm.FormMode, 9);
-    EXPECT_EQ(dm.PacketHeader, QByteArray::fromHex("0028010202000000"));
-    EXPECT_THROW(dm.dbupdate(), DbError);
+    EXPECT_EQ(dialogs->shown[0].icon, DialogIcon::Error);
+    int connectionBoxes = 0;
+    for (const DialogRecord& r : dialogs->shown)
+        connectionBoxes += r.text.startsWith(QStringLiteral("数据库连接失败!")) ? 1 : 0;
+    EXPECT_EQ(connectionBoxes, 1);
+    started.login.reset();
+    Db::close();
+}
+
+// The upgrade hands its warnings and a failed step back; the login window shows them: the
+// warning as it was shown before ("提示", error icon), then the failure through the general error
+// report ("错误", naming the step), and the operator list is not filled.
+TEST(Startup, LoginWindowShowsTheUpgradeWarningsAndTheFailedStep)
+{
+    for (DbEngine engine : engines()) {
+        SCOPED_TRACE(engineName(engine));
+        ScopedScriptedDialogs dialogs;
+        TestRoot root(engine);
+        root.createDataModule();
+        Db::exec(QStringLiteral("create table fp_xsfp (note varchar(20))"));  // blocks a view: warning
+        Db::exec(QStringLiteral("create view fp_recovered as select xm from sys_bmzd"));  // last step fails
+        {
+            TLogFrm w;
+            w.prepare();
+            ASSERT_EQ(dialogs->shown.size(), 2) << dialogs->texts().join('|').toStdString();
+            EXPECT_EQ(dialogs->shown[0].title, QStringLiteral("提示"));
+            EXPECT_EQ(dialogs->shown[0].icon, DialogIcon::Error);
+            EXPECT_EQ(dialogs->shown[0].text, Upgrade::viewBlockedText(QStringLiteral("fp_xsfp")));
+            EXPECT_EQ(dialogs->shown[1].title, QStringLiteral("错误"));
+            EXPECT_TRUE(dialogs->shown[1].text.startsWith(
+                Upgrade::stepFailedText(QStringLiteral("recovered invoices"), QString())))
+                << dialogs->shown[1].text.toStdString();
+            EXPECT_EQ(w.cbUser->count(), 0);
+        }
+        // The name freed, the next start upgrades the rest and fills the list.
+        Db::exec(QStringLiteral("drop view fp_recovered"));
+        dialogs->clear();
+        TLogFrm w;
+        w.prepare();
+        ASSERT_EQ(dialogs->shown.size(), 1);
+        EXPECT_EQ(dialogs->shown[0].text, Upgrade::viewBlockedText(QStringLiteral("fp_xsfp")));
+        EXPECT_GT(w.cbUser->count(), 0);
+        EXPECT_TRUE(Dialect::tables().contains(QStringLiteral("fp_recovered")));
+    }
 }
 
 TEST(Startup, NewDatabaseFileIsPrivate)
@@ -69,7 +136,7 @@ TEST(Startup, TemplateFixUpSetsDotMaxOnTheFirstMatchingField)
             "<Edit Name=\"数量1\" DotMax=\"2\"/>\n"
             "<Edit Name=\"单价1\" DotMax=\"2\"/>\n</Invoice>\n");
     f.close();
-    TDataModule1::changeTemplate(QStringLiteral("00000"), QStringLiteral("数量1"), QStringLiteral("7"), QStringLiteral("DotMax"));
+    TemplateFixup::changeTemplate(QStringLiteral("00000"), QStringLiteral("数量1"), QStringLiteral("7"), QStringLiteral("DotMax"));
     QFile in(path);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     QDomDocument doc;
@@ -80,8 +147,7 @@ TEST(Startup, TemplateFixUpSetsDotMaxOnTheFirstMatchingField)
     EXPECT_EQ(dotMax, QStringList({QStringLiteral("-"), QStringLiteral("7"), QStringLiteral("2"), QStringLiteral("2")}));
 
     QFile::remove(root.root() + QStringLiteral("/Template/kpfile/00001.xml"));
-    TDataModule1 dm;
-    EXPECT_THROW(dm.templateupdate(), std::runtime_error);
+    EXPECT_THROW(TemplateFixup::templateupdate(), std::runtime_error);
 }
 
 TEST(Startup, SecondStartOnTheSameDataRootIsRefusedBeforeAnythingIsCreated)

@@ -1,7 +1,7 @@
 // Commands run end to end against a provisioned emulator device.
 #include "core/datamodule.h"
 #include "device/devicenotifier.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "device/emulator/emulator.h"
 #include "core/helpers/gbk.h"
 #include "device/norfell/norfell.h"

@@ -1,5 +1,5 @@
 // The runner window's clock, closing and refusals, driven tick by tick.
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "device/tfrmpackage.h"
 #include "device/workers.h"
 

@@ -1,5 +1,5 @@
 #include "core/dataroot.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "print/invoiceprinter.h"
 #include "print/templatebuilder.h"

@@ -1,5 +1,5 @@
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "core/windowregistry.h"
 #include "print/invoiceprinter.h"

@@ -1,6 +1,6 @@
 // The banded renderer: bands on the right pages, pagination, orientation, the preview's print
 // and PDF roads through the dialog service.
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "reports/bandedreport.h"
 #include "reports/tfrmreportpreview.h"
 #include "tests/reports/pdftools.h"

@@ -3,7 +3,7 @@
 // module, scripted dialogs, an empty window registry and every device port
 // leading to the emulator in the data root.
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "tests/support/testroot.h"
 
 #include <gtest/gtest.h>
