@@ -365,12 +365,8 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
         Db::transaction([&] {
             for (const Row& r : rows)
                 IssueSql::insertRow(r.table, r.values);
-            for (const StockMove& m : moves) {
-                const QVariantMap p{{QStringLiteral("plumc"), m.name}};
-                if (Db::scalar(QStringLiteral("select pluid from qy_blmx where plumc=:plumc"), p).isValid())
-                    Db::exec(QStringLiteral("update qy_blmx set kc=kc-:kc where plumc=:plumc"),
-                             {{QStringLiteral("kc"), m.quantity.toVariant()}, {QStringLiteral("plumc"), m.name}});
-            }
+            for (const StockMove& m : moves)
+                IssueSql::moveStock(m.name, m.quantity);
         });
     } catch (const DbError& e) {
         Log::error(QStringLiteral("invoice %1 %2 issued on the device but not stored: %3")
