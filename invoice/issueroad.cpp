@@ -10,6 +10,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "invoice/issuesupport.h"
+#include "invoice/linecalc.h"
 #include "print/invoiceprinter.h"
 
 #include <QApplication>
@@ -392,6 +393,41 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
     return 0;
 }
 
+namespace {
+// The reprint: the stored invoice through the same print road as its first print. A refund's
+// amount printed negated then (whichever refund road issued it), so it does again; the form
+// keeps showing the stored values.
+void printStoredInvoice(IssueWindow& w, const TDataModule1& dm)
+{
+    const Invoice::FormFields shown = w.issueFields();
+    const QString fpbz = Db::scalar(QStringLiteral("select fpbz from fp_zb where nsrdjh=:nsrdjh and fpdm=:fpdm and fphm=:fphm"),
+                                    {{QStringLiteral("nsrdjh"), dm.TaxpayerId},
+                                     {QStringLiteral("fpdm"), dm.InvoiceCode},
+                                     {QStringLiteral("fphm"), dm.InvoiceNo.trimmed().toLongLong()}})
+                             .toString();
+    if (fpbz != Invoice::kFlagRefund) {
+        w.printInvoice();
+        return;
+    }
+    Invoice::FormFields printed = shown;
+    std::optional<Money> total;
+    for (Invoice::FormField& f : printed)
+        if (f.kind == Invoice::FieldKind::Edit && isColumn(f, "kpje"))
+            if (const std::optional<Money> v = Money::parse(f.text.trimmed()); v && *v > Money()) {
+                f.text = (-*v).toString2();
+                total = -*v;
+            }
+    // The capital text follows the amount, as it did when the amount was negated at the issue.
+    if (total)
+        for (Invoice::FormField& f : printed)
+            if (f.kind == Invoice::FieldKind::Edit && f.name.contains(QStringLiteral("合计人民币")))
+                f.text = Invoice::capitalTotal(*total).text;
+    w.setIssueFields(printed);
+    w.printInvoice();
+    w.setIssueFields(shown);
+}
+} // namespace
+
 void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
 {
     QWidget* parent = w.issueWidget();
@@ -411,7 +447,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         return;
     }
     if (mode == 6) {
-        w.printInvoice();
+        printStoredInvoice(w, dm);
         return;
     }
     if ((mode == 3 || mode == 5) && !w.checkBeforeIssue()) {
