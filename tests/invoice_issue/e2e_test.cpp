@@ -125,6 +125,12 @@ protected:
     std::function<void(TfrmZCKP&)> onZckp;
 };
 
+// The same over both database engines.
+class EndToEndEngines : public EndToEnd, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+};
+
 // Device records of numbers 1..30: number -> "kind:amount:taxcode:refunded".
 std::map<quint32, QString> deviceMemory(const DeviceRunner& run)
 {
@@ -387,7 +393,7 @@ TEST_F(EndToEnd, TheMainWindowChecksTheRegisterOnceAfterGoingOnline)
 // A double click in the main list opens the stored invoice in mode 6; its print button prints it
 // again exactly as the first print did (the payee and the machine-printed code included, a
 // refund negated), without a device command and without a new row.
-TEST_F(EndToEnd, AStoredInvoiceIsReprintedAsItWasIssued)
+TEST_P(EndToEndEngines, AStoredInvoiceIsReprintedAsItWasIssued)
 {
     dm_->Payee = QStringLiteral("王五");
     QString firstPrint[2]; // normal invoice, its refund
@@ -461,7 +467,7 @@ TEST_F(EndToEnd, AStoredInvoiceIsReprintedAsItWasIssued)
 
 // An invoice the database lost comes back through "发票数据核对" with its payer and lines, the
 // main list shows it at once, and it is refunded and reprinted like any other.
-TEST_F(EndToEnd, ARecoveredInvoiceIsListedRefundedAndReprinted)
+TEST_P(EndToEndEngines, ARecoveredInvoiceIsListedRefundedAndReprinted)
 {
     dm_->Payee = QStringLiteral("王五");
     Db::exec(QStringLiteral("insert into t_user(u_id, u_name, u_password, qx) values('01', '张三', 'x', '开票员')"));
@@ -549,3 +555,6 @@ TEST_F(EndToEnd, ARecoveredInvoiceIsListedRefundedAndReprinted)
     EXPECT_TRUE(refunded) << texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(registerRows().size(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, EndToEndEngines, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });

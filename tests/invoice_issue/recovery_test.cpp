@@ -28,6 +28,12 @@ QStringList numbers(const QList<DeviceInvoice>& list)
 
 class RecoveryTest : public IssueFixture {};
 
+// The same over both database engines.
+class RecoveryEngines : public IssueFixture, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+};
+
 } // namespace
 
 TEST_F(RecoveryTest, AProcessKilledBetweenIssueAndCommitLeavesExactlyOneInvoiceToRecover)
@@ -163,7 +169,7 @@ TEST_F(RecoveryTest, TheWindowListsStoresAndRechecks)
 
 // A lost invoice comes back with what the device tells of it: the payer, the lines, the time to
 // the second, the operator, and the stock its goods took; tables that kept their rows keep them.
-TEST_F(RecoveryTest, ALostInvoiceComesBackWithWhatTheDeviceTells)
+TEST_P(RecoveryEngines, ALostInvoiceComesBackWithWhatTheDeviceTells)
 {
     dm_->TemplateFile = QStringLiteral("00002.xml");
     dm_->TemplateName = QStringLiteral("北京市国家税务局通用机打发票(供暖)");
@@ -267,3 +273,6 @@ TEST_F(RecoveryTest, WithoutADetailRecordThePayerAndLinesStayUnknown)
     EXPECT_EQ(Db::scalar(QStringLiteral("select bz from fp_recovered where fphm=:n"), n).toString(),
               QStringLiteral("由税控器数据恢复,付款方及项目未知"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecoveryEngines, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });
