@@ -22,14 +22,16 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& header
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 
 void setRow(QTableWidget* t, int row, const QStringList& cells)
 {
-    for (int c = 0; c < cells.size(); ++c)
-        t->setItem(row, c, new QTableWidgetItem(cells[c]));
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setToolTip(cells[c]);
+        t->setItem(row, c, item);
+    }
 }
 
 } // namespace
@@ -110,6 +112,7 @@ void RecoveryWindow::show_()
                                                           : QStringLiteral("废票");
         setRow(lvUnknown, row++, {s.code, Invoice::invoiceNoText(s.number), flag, s.amount.toString2()});
     }
+    // Whole codes and the payer with the items: the columns are as wide as their texts.
     lvMissing->resizeColumnsToContents();
     lvUnknown->resizeColumnsToContents();
     if (!report_.ok)

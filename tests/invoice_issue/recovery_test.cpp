@@ -9,6 +9,7 @@
 #include "invoice/recovery.h"
 #include "invoice/recoverywindow.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -159,6 +160,11 @@ TEST_F(RecoveryTest, TheWindowListsStoresAndRechecks)
     EXPECT_EQ(w.lvMissing->item(0, 4)->text(), QStringLiteral("10.00"));
     EXPECT_EQ(w.lvMissing->item(0, 7)->text(), QStringLiteral("付款方:北岸商贸; 项目:项目1×1"));
     EXPECT_EQ(w.lvMissing->item(0, 3)->text().size(), 19); // to the second
+    w.show(); // laid out as the user sees it
+    QApplication::processEvents();
+    for (int column : {0, 7})
+        EXPECT_GE(w.lvMissing->columnWidth(column), w.lvMissing->fontMetrics().horizontalAdvance(w.lvMissing->item(0, column)->text()))
+            << column;
     EXPECT_TRUE(w.bbtnSave->isEnabled());
     w.bbtnSaveClick();
     EXPECT_EQ(dialogs_->service().texts().value(1), QStringLiteral("已恢复保存1张发票!"));
