@@ -217,6 +217,52 @@ std::optional<DeviceInvoiceRecord> DeviceInvoiceRecord::parse(const QByteArray& 
     return r;
 }
 
+QString scaledQuantityText(quint32 scaled)
+{
+    if (scaled == 0)
+        return QString();
+    const int decimals = int(scaled >> 24);
+    QString digits = QString::number(scaled & 0xFFFFFFu);
+    if (decimals == 0)
+        return digits;
+    if (digits.size() <= decimals)
+        digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
+    return digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals);
+}
+
+std::optional<DeviceInvoiceDetail> DeviceInvoiceDetail::parse(const QByteArray& bytes)
+{
+    if (bytes.size() < kInvoiceDetailHeadSize)
+        return std::nullopt;
+    const int n = uchar(bytes[15]);
+    if (n > kInvoiceLineSlots || bytes.size() < kInvoiceDetailHeadSize + n * kInvoiceLineSize)
+        return std::nullopt;
+    DeviceInvoiceDetail d;
+    d.code = BytesToHex(bytes, 0, 20);
+    d.number = le32(bytes, 10);
+    d.kind = quint8(bytes[14]);
+    d.issued = BcdToDateTime(QByteArrayView(bytes.constData() + 16, 7));
+    d.operatorNo = quint8(bytes[23]);
+    d.cents = le32(bytes, 24);
+    const QByteArray code = bytes.mid(28, 8);
+    d.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
+    d.refundedNo = le32(bytes, 36);
+    d.household = quint16(uchar(bytes[40]) | (uchar(bytes[41]) << 8));
+    d.payer = recordText(bytes, 42, 200);
+    for (int i = 0; i < n; ++i) {
+        const int at = kInvoiceDetailHeadSize + i * kInvoiceLineSize;
+        InvoiceLine l;
+        l.name = recordText(bytes, at, 20);
+        l.quantity = le32(bytes, at + 20);
+        l.quantityText = scaledQuantityText(l.quantity);
+        l.taxItem = quint8(bytes[at + 24]);
+        l.cents = le32(bytes, at + 28);
+        l.row = i + 1;
+        d.lines.append(l);
+    }
+    return d;
+}
+
 QString kindCaption(int kind)
 {
     switch (kind) {

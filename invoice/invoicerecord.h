@@ -89,5 +89,29 @@ struct DeviceInvoiceRecord {
     static std::optional<DeviceInvoiceRecord> parse(const QByteArray& bytes);
 };
 
+// A record of the invoice detail stream (InvoiceDetailIntimeUp): the invoice as the device issued
+// it, with the payer and the lines of the invoice record it was sent.
+inline constexpr int kInvoiceDetailHeadSize = 242;
+struct DeviceInvoiceDetail {
+    QString code;          // 20 digits
+    quint32 number = 0;
+    quint8 kind = 0;
+    QDateTime issued;      // to the second
+    quint8 operatorNo = 0;
+    quint32 cents = 0;
+    QString taxCode;       // 20 digits; empty for a void
+    quint32 refundedNo = 0;
+    quint16 household = 0;
+    QString payer;
+    QList<InvoiceLine> lines; // quantityText rebuilt from the scaled quantity; row = position
+
+    Money amount() const { return Money::fromFen(cents); }
+    // nullopt for a record shorter than its head and lines.
+    static std::optional<DeviceInvoiceDetail> parse(const QByteArray& bytes);
+};
+
+// The text of a scaled quantity: 2/150 -> "1.50", 0/3 -> "3", 0 -> "".
+QString scaledQuantityText(quint32 scaled);
+
 // Device kind as stored in fp_zb.fpbz and its caption.
 QString kindCaption(int kind);

@@ -11,6 +11,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "invoice/issuesupport.h"
+#include "invoice/linecalc.h"
 #include "print/invoiceprinter.h"
 
 #include <QApplication>
@@ -365,12 +366,8 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
         Db::transaction([&] {
             for (const Row& r : rows)
                 IssueSql::insertRow(r.table, r.values);
-            for (const StockMove& m : moves) {
-                const QVariantMap p{{QStringLiteral("plumc"), m.name}};
-                if (Db::scalar(QStringLiteral("select pluid from qy_blmx where plumc=:plumc"), p).isValid())
-                    Db::exec(QStringLiteral("update qy_blmx set kc=kc-:kc where plumc=:plumc"),
-                             {{QStringLiteral("kc"), m.quantity.toVariant()}, {QStringLiteral("plumc"), m.name}});
-            }
+            for (const StockMove& m : moves)
+                IssueSql::moveStock(m.name, m.quantity);
         });
     } catch (const DbError& e) {
         Log::error(QStringLiteral("invoice %1 %2 issued on the device but not stored: %3")
@@ -396,6 +393,41 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
     return 0;
 }
 
+namespace {
+// The reprint: the stored invoice through the same print road as its first print. A refund's
+// amount printed negated then (whichever refund road issued it), so it does again; the form
+// keeps showing the stored values.
+void printStoredInvoice(IssueWindow& w, const TDataModule1& dm)
+{
+    const Invoice::FormFields shown = w.issueFields();
+    const QString fpbz = Db::scalar(QStringLiteral("select fpbz from fp_zb where nsrdjh=:nsrdjh and fpdm=:fpdm and fphm=:fphm"),
+                                    {{QStringLiteral("nsrdjh"), dm.TaxpayerId},
+                                     {QStringLiteral("fpdm"), dm.InvoiceCode},
+                                     {QStringLiteral("fphm"), dm.InvoiceNo.trimmed().toLongLong()}})
+                             .toString();
+    if (fpbz != Invoice::kFlagRefund) {
+        w.printInvoice();
+        return;
+    }
+    Invoice::FormFields printed = shown;
+    std::optional<Money> total;
+    for (Invoice::FormField& f : printed)
+        if (f.kind == Invoice::FieldKind::Edit && isColumn(f, "kpje"))
+            if (const std::optional<Money> v = Money::parse(f.text.trimmed()); v && *v > Money()) {
+                f.text = (-*v).toString2();
+                total = -*v;
+            }
+    // The capital text follows the amount, as it did when the amount was negated at the issue.
+    if (total)
+        for (Invoice::FormField& f : printed)
+            if (f.kind == Invoice::FieldKind::Edit && f.name.contains(QStringLiteral("合计人民币")))
+                f.text = Invoice::capitalTotal(*total).text;
+    w.setIssueFields(printed);
+    w.printInvoice();
+    w.setIssueFields(shown);
+}
+} // namespace
+
 void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
 {
     QWidget* parent = w.issueWidget();
@@ -415,7 +447,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         return;
     }
     if (mode == 6) {
-        w.printInvoice();
+        printStoredInvoice(w, dm);
         return;
     }
     if ((mode == 3 || mode == 5) && !w.checkBeforeIssue()) {

@@ -38,8 +38,8 @@ bool ZckpIssueWindow::checkBeforeIssue()
 void ZckpIssueWindow::lockInvoice(bool enabled)
 {
     w_.tlbbPrint->setEnabled(enabled);
-    // A refund of a stored invoice shows that invoice: its fields stay locked.
-    if (!enabled || w_.mode() != 4)
+    // A refund of a stored invoice and a reprint show that invoice: its fields stay locked.
+    if (!enabled || (w_.mode() != 4 && w_.mode() != 6))
         w_.DisableInvoice(enabled);
 }
 

@@ -143,8 +143,8 @@ void TfrmZCKP::FormCreate()
     dateCheckPassed() = true;
 
     setWindowTitle(dm().TemplateName + captionSuffix(mode_));
-    const bool canIssue = hasIssueRoad() && mode_ != ModeReprint;
-    tlbbPrint->setEnabled(canIssue);
+    // Mode 6 prints the stored invoice again through the same road (no device command).
+    tlbbPrint->setEnabled(hasIssueRoad());
     if (!hasIssueRoad())
         tlbbPrint->setToolTip(kNoIssueTip);
 

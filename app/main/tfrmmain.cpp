@@ -219,6 +219,7 @@ void TfrmMain::buildActions()
         {QStringLiteral("atZckp"), [this] { atZckpExecute(); }},
         {QStringLiteral("atTpkj"), [this] { atTpkjExecute(); }},
         {QStringLiteral("atFpch"), [this] { atFpchExecute(); }},
+        {QStringLiteral("atFpsjhd"), [this] { atFpsjhdExecute(); }},
         {QStringLiteral("atopen"), [this] { atopenExecute(); }},
         {QStringLiteral("atChangeuser"), [this] { atChangeuserExecute(); }},
     };
@@ -520,6 +521,12 @@ void TfrmMain::atFpchExecute()
 {
     openWindow(QStringLiteral("atFpch"));
     refreshAfterInvoicing();
+}
+
+void TfrmMain::atFpsjhdExecute()
+{
+    openWindow(QStringLiteral("atFpsjhd"));
+    RefreshZtxx();
 }
 
 void TfrmMain::atopenExecute()

@@ -53,6 +53,8 @@ public slots:
     void atZckpExecute();
     void atTpkjExecute();
     void atFpchExecute();
+    // "发票数据核对": the register check; the list shows what it stored.
+    void atFpsjhdExecute();
     void atopenExecute();
     void atChangeuserExecute();
 

@@ -579,7 +579,7 @@ TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
     int calls = 0;
     TfrmZCKP::setIssueRoad([&](TfrmZCKP& w) {
         ++calls;
-        EXPECT_EQ(w.mode(), 3);
+        EXPECT_EQ(w.mode(), calls == 1 ? 3 : 6);
         EXPECT_EQ(w.rowCount(), 4);
     });
     {
@@ -593,6 +593,9 @@ TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
     dm_->InvoiceCode = kRollCode;
     dm_->InvoiceNo = "00001001";
     auto reshow = open();
-    EXPECT_FALSE(child<QToolButton>(reshow.get(), "tlbbPrint")->isEnabled());
+    QToolButton* reprint = child<QToolButton>(reshow.get(), "tlbbPrint");
+    EXPECT_TRUE(reprint->isEnabled()); // the reprint goes through the same road
+    reprint->click();
+    EXPECT_EQ(calls, 2);
     TfrmZCKP::setIssueRoad({});
 }

@@ -1,5 +1,6 @@
 // The device records of the issue road, built and read without a device.
 #include "core/helpers/gbk.h"
+#include "core/helpers/helpers.h"
 #include "invoice/invoicemodel.h"
 #include "invoice/invoicerecord.h"
 
@@ -200,4 +201,20 @@ TEST(InvoiceRecord, ResultAndStreamRecordsReadAsTheDeviceWritesThem)
     EXPECT_EQ(d->taxCode, QStringLiteral("00000000120000003456"));
     EXPECT_EQ(d->refundedNo, 7u);
     EXPECT_FALSE(DeviceInvoiceRecord::parse(stream.left(31)));
+}
+
+// A recovered line shows its quantity as it was typed (a fraction of zeros was never sent).
+TEST(InvoiceRecord, ScaledQuantitiesReadBackAsTheirText)
+{
+    const struct {
+        const char* typed;
+        const char* read;
+    } cases[] = {{"1.5", "1.5"}, {"1.50", "1.50"}, {"3", "3"}, {"3.0", "3"}, {"0.05", "0.05"}, {"12.345", "12.345"}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        const quint32 scaled = DecimalTextToScaled(QString::fromLatin1(c.typed), &ok);
+        ASSERT_TRUE(ok) << c.typed;
+        EXPECT_EQ(scaledQuantityText(scaled), QString::fromLatin1(c.read)) << c.typed;
+    }
+    EXPECT_EQ(scaledQuantityText(0), QString()); // an empty quantity
 }

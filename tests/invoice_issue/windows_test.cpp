@@ -177,7 +177,7 @@ protected:
     bool dispenseAtStart() const override { return false; }
 };
 
-TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNothing)
+TEST_F(DistributionTest, ByNumberAndToMemoryAreLoggedAndAMissingNumberRunsNothing)
 {
     TfrmFpff w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("发票分发"));
@@ -209,7 +209,12 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     EXPECT_EQ(model->index(0, 5).data().toString(), QStringLiteral("00000001-00000100"));
     EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("张三"));
 
-    // To memory: shown, not logged.
+    // Whole codes and ranges: the columns are as wide as their texts.
+    for (int column : {1, 5})
+        EXPECT_GE(w.dbgMain->columnWidth(column), w.dbgMain->fontMetrics().horizontalAdvance(model->index(0, column).data().toString()))
+            << column;
+
+    // To memory: shown and logged.
     w.rbMemory->click();
     EXPECT_FALSE(w.edtQsh->isEnabled());
     dialogs_->service().clear();
@@ -219,7 +224,8 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     EXPECT_EQ(w.edtFpdm->text(), kCode);
     EXPECT_EQ(w.edtQshShow->text(), QStringLiteral("00000101"));
     EXPECT_EQ(w.edtZzhShow->text(), QStringLiteral("00000200"));
-    EXPECT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 5).data().toString(), QStringLiteral("00000101-00000200"));
 
     // A refusal logs nothing: the user card is empty now.
     w.rbSkk->click();
@@ -227,5 +233,5 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     dialogs_->service().buttonAnswers = {DialogButton::Yes};
     w.tlbbFfClick();
     EXPECT_NE(dialogs_->service().lastText(), QStringLiteral("分发发票成功!"));
-    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->rowCount(), 2);
 }

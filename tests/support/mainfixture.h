@@ -1,7 +1,7 @@
 #pragma once
-// A fresh data root (SQLite) with the delivered, upgraded database, a data
-// module, scripted dialogs, an empty window registry and every device port
-// leading to the emulator in the data root.
+// A fresh data root (SQLite, or the engine a derived fixture names) with the
+// delivered, upgraded database, a data module, scripted dialogs, an empty window
+// registry and every device port leading to the emulator in the data root.
 #include "core/datamodule.h"
 #include "core/widgets/scripteddialogs.h"
 #include "tests/support/testroot.h"
@@ -12,6 +12,9 @@
 class MainFixture : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The database engine of the data root; fixtures run over TestSupport::engines() return
+    // their parameter.
+    virtual DbEngine engine() const { return DbEngine::SQLite; }
     void TearDown() override;
 
     // Inserts one fp_zb row.
