@@ -117,9 +117,17 @@ public:
 
     bool isTechnicalStaff() const;
 
+    // To be called after a device command that may have changed the taxpayer data on the device
+    // (monitoring write-back, 完税, 更新用户信息, 更新分户编号): whoever keeps the local copy
+    // (the main window's device state) reads them back, so dj_nsrxx, the shared taxpayer values
+    // and the status bar follow the device.
+    void deviceTaxpayerDataChanged() { emit deviceTaxpayerChanged(); }
+
 signals:
     // Emitted after the operator changed (login, switch).
     void operatorChanged();
+    // See deviceTaxpayerDataChanged().
+    void deviceTaxpayerChanged();
 };
 
 extern TDataModule1* DataModule1;

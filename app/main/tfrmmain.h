@@ -55,6 +55,8 @@ public slots:
     void atFpchExecute();
     void atopenExecute();
     void atChangeuserExecute();
+    // The device's taxpayer data may have changed: read them back and rewrite the status bar.
+    void refreshTaxpayer();
 
     void RefreshZtxx();
     void bbtnFpkjClick();
@@ -80,7 +82,7 @@ private:
     void writeTemplatePanel();
     void writeTaxpayerPanel();
     void writeDevicePanel();
-    void writeOperatorPanel(bool withDeadline);
+    void writeOperatorPanel();
     void refreshAfterInvoicing();
     void runDeviceCommand(CBaseData& command);
     void numberFieldLeft(QLineEdit* edit);

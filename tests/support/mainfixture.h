@@ -13,6 +13,9 @@ class MainFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The database engine of the data root; a fixture run over TestSupport::engines() returns its
+    // parameter here.
+    virtual DbEngine engine() const { return DbEngine::SQLite; }
 
     // Inserts one fp_zb row.
     void addInvoice(const QString& nsrdjh, qint64 fphm, const QDate& kprq, const QString& fpbz,
