@@ -64,7 +64,7 @@ public:
     QString DeclareCycle;
     QString DeclareMedia;
     int HouseholdCount = 0;
-    quint8 HouseholdNo = 0;
+    quint16 HouseholdNo = 0; // four BCD digits on the device: 0..9999
     quint8 TaxItemCount = 0;
     QByteArray TaxItems;     // TaxItemCount records of 48 bytes
     QByteArray FactoryInfo;  // 48 bytes
