@@ -234,8 +234,10 @@ TEST_F(Settings, TaxpayerDetailsSavedAndSessionReloaded)
     w.edit(QStringLiteral("khyh"))->setText(QStringLiteral("工商银行"));
     w.edit(QStringLiteral("yhzh"))->setText(QStringLiteral("6222000011112222"));
     w.edit(QStringLiteral("lxdz"))->setText(QStringLiteral("北京市海淀区"));
+    w.show();
     w.bbtnOk->click();
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("纳税人信息保存成功!")});
+    EXPECT_FALSE(w.isVisible()) << "the window closes after saving";
     EXPECT_EQ(Db::scalar(QStringLiteral("select yhzh from dj_nsrxx")).toString(), QStringLiteral("6222000011112222"));
     EXPECT_EQ(dm_->Bank, QStringLiteral("工商银行"));
     EXPECT_EQ(dm_->BankAccount, QStringLiteral("6222000011112222"));
@@ -248,7 +250,9 @@ TEST_F(Settings, TaxpayerDetailsSavedAndSessionReloaded)
     (*dialogs_)->clear();
     dm_->TaxpayerId = QStringLiteral("999");
     TfrmNsrxxSz other;
+    other.show();
     other.bbtnOk->click();
+    EXPECT_TRUE(other.isVisible()) << "a failed save keeps the window open";
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts()[0].startsWith(QStringLiteral("纳税人信息保存失败!错误原因:\r\n")));
 }

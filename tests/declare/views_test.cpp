@@ -10,6 +10,7 @@
 #include "declare/tfrmdata.h"
 #include "declare/tfrmdataprint.h"
 #include "declare/tfrmfpxx.h"
+#include "declare/tfrmjqsjsz.h"
 #include "declare/tfrmjqzj.h"
 #include "declare/tfrmnsrxx.h"
 #include "declare/tfrmsbsjxx.h"
@@ -228,6 +229,23 @@ TEST_F(Views, DetailTestOfOneInvoice)
     w.Edit1->setText(QStringLiteral("77")); // never issued
     w.Button1Click();
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("无有效数据!")));
+}
+
+// Windows without a "取消" of their own in the text get one that closes them.
+TEST_F(Views, MachineTimeAndDetailTestCanBeClosed)
+{
+    TfrmJqsjsz time;
+    TfrmTest test;
+    for (QDialog* w : {static_cast<QDialog*>(&time), static_cast<QDialog*>(&test)}) {
+        w->show();
+        QCoreApplication::processEvents();
+        auto* close = w->findChild<QPushButton*>(QStringLiteral("bbtnCancel"));
+        ASSERT_NE(close, nullptr) << w->objectName().toStdString();
+        EXPECT_EQ(close->text(), QStringLiteral("取消(&C)"));
+        close->click();
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE((*dialogs_)->shown.isEmpty()) << "closing sends nothing to the device";
 }
 
 } // namespace
