@@ -240,7 +240,9 @@ TEST_F(NetRoad, RealTimeSendingAndAuthenticity)
         window.bbtnOk->click();
         return dialogs_->service().lastText();
     };
+    // A genuine verdict is good news: the information icon; any other verdict the error icon.
     EXPECT_EQ(verdict(QStringLiteral("1234.56")), QStringLiteral("该发票为真票,与税务机关登记的开票信息一致。"));
+    EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Information);
     EXPECT_EQ(verdict(QStringLiteral("1234.57")), QStringLiteral("该发票不是真票,税务机关无与之相符的开票信息!"));
     EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Error);
 
