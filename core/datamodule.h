@@ -65,7 +65,7 @@ public:
     QString DeclareCycle;
     QString DeclareMedia;
     int HouseholdCount = 0;
-    quint8 HouseholdNo = 0;
+    quint16 HouseholdNo = 0; // four BCD digits on the device: 0..9999
     quint8 TaxItemCount = 0;
     QByteArray TaxItems;     // TaxItemCount records of 48 bytes
     QByteArray FactoryInfo;  // 48 bytes
@@ -118,9 +118,17 @@ public:
 
     bool isTechnicalStaff() const;
 
+    // To be called after a device command that may have changed the taxpayer data on the device
+    // (monitoring write-back, 完税, 更新用户信息, 更新分户编号): whoever keeps the local copy
+    // (the main window's device state) reads them back, so dj_nsrxx, the shared taxpayer values
+    // and the status bar follow the device.
+    void deviceTaxpayerDataChanged() { emit deviceTaxpayerChanged(); }
+
 signals:
     // Emitted after the operator changed (login, switch).
     void operatorChanged();
+    // See deviceTaxpayerDataChanged().
+    void deviceTaxpayerChanged();
 };
 
 extern TDataModule1* DataModule1;

@@ -35,6 +35,9 @@ QPushButton* closeButton(QDialog* dialog, QBoxLayout* into, const QString& text 
 
 // Read-only edit with a caption in the next row of a two-column grid.
 QLineEdit* field(QGridLayout* grid, const QString& caption, const char* name, QWidget* parent);
+// Makes the edit at least as wide as its present text, so a value such as the 16-digit machine
+// number shows whole.
+void fitText(QLineEdit* edit);
 
 // Device form of a date: year * 10000 + month * 100 + day.
 inline int deviceDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }

@@ -34,9 +34,9 @@ TfrmJqsjsz::TfrmJqsjsz(QWidget* parent) : QDialog(parent)
     g->addWidget(bsSkinTimeEdit1);
     top->addWidget(group);
 
-    bbtnOk = FormParts::button(QStringLiteral("设置(&O)"), QStringLiteral("bbtnOk"), this);
-    bbtnOk->setDefault(true);
-    FormParts::buttonRow(top, {bbtnOk});
+    const FormParts::Buttons buttons = FormParts::okCancel(this, top, QStringLiteral("设置(&O)"));
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmJqsjsz::bbtnOkClick);
 }
 

@@ -60,6 +60,6 @@ void TfrmSzfhbh::bbtnOkClick()
         return;
     }
     Dialogs::info(this, QStringLiteral("设置当前分户编号成功!"));
-    DataModule1->HouseholdNo = quint8(number.toInt());
+    DataModule1->HouseholdNo = quint16(number.toInt());
     accept();
 }

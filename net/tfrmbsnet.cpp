@@ -145,11 +145,14 @@ void TfrmBsnet::bbtnOkClick()
     Log::info(QStringLiteral("网络报税成功,写回监控信息..."));
     CGetSuperviseDataFromUSBData writeBack;
     writeBack.Buffer.assign(report.Result.bytes());
-    if (Net::runNetCommand(&writeBack, this) == 0) {
+    const bool written = Net::runNetCommand(&writeBack, this) == 0;
+    if (written) {
         Log::info(QStringLiteral("写回监控信息成功!"));
         Dialogs::info(this, QStringLiteral("下载成功，可以正常使用!"));
     }
     Disconnect();
+    if (written)
+        DataModule1->deviceTaxpayerDataChanged(); // new deadline and limits on the device
 }
 
 void TfrmBsnet::bbtnJkxxClick()

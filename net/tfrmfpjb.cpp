@@ -92,6 +92,8 @@ void TfrmFpjb::bbtnOkClick()
     Net::stampSession(check);
     if (Net::runNetCommand(&check, this) != 0)
         Dialogs::error(this, check.ErrorText);
+    else if (Net::verdictIsGenuine(check.Verdict))
+        Dialogs::info(this, check.Verdict);
     else
         Dialogs::error(this, check.Verdict);
     Disconnect();

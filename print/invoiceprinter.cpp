@@ -229,20 +229,6 @@ QList<PlacedText> placeTemplateTestTexts(const PrintLayout& layout, const PrintM
     return out;
 }
 
-QList<PlacedText> placeSetupTestTexts(const PrintLayout& layout, const PrintMetrics& m, int printerA, int left, int top)
-{
-    QList<PlacedText> out;
-    for (const PrintItem& it : layout.items) {
-        if (isCodeOrNumber(it.Name))
-            continue;
-        const int y = baseY((it.y0 + it.y1) / 2, m, top);
-        int x = baseX(it.x0, m, left);
-        if (it.DotMax != 0 && it.Name != QStringLiteral("小写"))
-            x = roundHalfEven(it.x1 * m.Sx) + left * 10 - printerA * gbkWidth(it.Name);
-        out << placed(it, it.Name, x, y);
-    }
-    return out;
-}
 
 PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer)
 {
@@ -269,6 +255,27 @@ void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts)
         const QFontMetrics fm(f, painter.device());
         painter.drawText(QPoint(t.x, t.y + fm.ascent()), t.text);
     }
+}
+
+bool printTestPage(QWidget* window, const PrintLayout& layout, int left, int top, const QString& jobName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrintOutput::preparePrinter(printer, jobName);
+    if (!DialogService::instance().printerSetup(window, &printer))
+        return false;
+    SetPaperSize(printer, layout.PaperX, layout.PaperY);
+    printer.setResolution(kPrinterDpi);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error(QStringLiteral("打印机无法开始打印: %1").arg(printer.printerName()).toStdString());
+    PrintMetrics m = printMetricsFor(window, printer);
+    // centring counts in characters of the printer's own font, taken before any item font is set
+    const int printerA = std::max(1, QFontMetrics(painter.font(), &printer).averageCharWidth());
+    m.A = std::max(1, roundHalfEven(printerA / m.Sx));
+    drawPlacedTexts(painter, placeTemplateTestTexts(layout, m, left, top));
+    if (!painter.end())
+        throw std::runtime_error("打印失败");
+    return true;
 }
 
 void SetPaperSize(QPrinter& printer, int width, int length)

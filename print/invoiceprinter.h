@@ -68,18 +68,20 @@ QStringList splitPrintLines(const QString& value, int W, bool spaced);
 // Every text the invoice prints and where.
 QList<PlacedText> placeInvoiceTexts(const PrintLayout& layout, const QList<TemplateControl*>& controls,
                                     const PrintContext& ctx, const PrintMetrics& m);
-// The test page of the template editor: every item's name at its place (centred for
-// "fp_itemsnew"), except the code and number items.
+// The test page of a print layout, the one page that the template editor and the print setup both
+// print: every item's name at its place (centred for "fp_itemsnew", as an invoice centres its
+// values there), except the code and number items.
 QList<PlacedText> placeTemplateTestTexts(const PrintLayout& layout, const PrintMetrics& m, int left, int top);
-// The test page of the print setup: numeric items (DotMax not 0, not "小写") right-aligned to
-// the box's right edge; `printerA` is the printer font's average width in device pixels.
-QList<PlacedText> placeSetupTestTexts(const PrintLayout& layout, const PrintMetrics& m, int printerA, int left, int top);
 
 // Metrics for a window: its resolution and font against the printer's resolution.
 PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer);
 
 // Draws the texts, each with its top-left corner at (x, y).
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts);
+
+// Prints the test page of `layout` with the offsets `left`/`top` after the printer set-up (through
+// the dialog service). False when the set-up was cancelled; throws when the printer cannot start.
+bool printTestPage(QWidget* window, const PrintLayout& layout, int left, int top, const QString& jobName);
 
 // Paper of width x length tenths of a millimetre, fed by hand.
 void SetPaperSize(QPrinter& printer, int width, int length);

@@ -57,6 +57,8 @@ public slots:
     void atFpsjhdExecute();
     void atopenExecute();
     void atChangeuserExecute();
+    // The device's taxpayer data may have changed: read them back and rewrite the status bar.
+    void refreshTaxpayer();
 
     void RefreshZtxx();
     void bbtnFpkjClick();
@@ -82,7 +84,7 @@ private:
     void writeTemplatePanel();
     void writeTaxpayerPanel();
     void writeDevicePanel();
-    void writeOperatorPanel(bool withDeadline);
+    void writeOperatorPanel();
     void refreshAfterInvoicing();
     void runDeviceCommand(CBaseData& command);
     void numberFieldLeft(QLineEdit* edit);

@@ -10,6 +10,7 @@
 #include "declare/tfrmdata.h"
 #include "declare/tfrmdataprint.h"
 #include "declare/tfrmfpxx.h"
+#include "declare/tfrmjqsjsz.h"
 #include "declare/tfrmjqzj.h"
 #include "declare/tfrmnsrxx.h"
 #include "declare/tfrmsbsjxx.h"
@@ -18,6 +19,7 @@
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -30,6 +32,19 @@
 #include <QTreeWidget>
 
 namespace {
+
+// Whether the edit shows all of its text: with the cursor at the end nothing has scrolled away.
+bool showsWhole(QLineEdit* e)
+{
+    e->setCursorPosition(0);
+    e->repaint();
+    const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->setCursorPosition(int(e->text().size()));
+    e->repaint();
+    const int end = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->setCursorPosition(0);
+    return end - start >= e->fontMetrics().horizontalAdvance(e->text());
+}
 
 class Views : public DeclareFixture {
 protected:
@@ -94,6 +109,27 @@ TEST_F(Views, FactoryAndTaxpayerViewsFromTheMainWindowActions)
     openRegisteredWindow(QStringLiteral("atjqccsj"), nullptr);
     EXPECT_FALSE(opened);
     EXPECT_EQ((*dialogs_)->lastText(), QStringLiteral("读串口失败!"));
+}
+
+// The 16-digit machine number (and the other factory values) show whole whatever the font size.
+TEST_F(Views, FactoryValuesShowWhole)
+{
+    CTaxEquipmentInfoUpData cmd;
+    ASSERT_EQ(runCommandSync(&cmd), 0);
+    dm_->FactoryInfo = cmd.FactoryInfo.bytes().left(48);
+    const QFont original = QApplication::font();
+    for (int size : {9, 10, 12, 14}) {
+        QFont f = original;
+        f.setPointSize(size);
+        QApplication::setFont(f);
+        TfrmCcsj w;
+        w.show();
+        QCoreApplication::processEvents();
+        for (QLineEdit* e : {w.edtJqbh, w.edtCcrq, w.edtYjbbh, w.edtRjbbh})
+            EXPECT_TRUE(showsWhole(e)) << size << "pt " << e->objectName().toStdString() << " cut: "
+                                       << e->text().toStdString();
+    }
+    QApplication::setFont(original);
 }
 
 TEST_F(Views, SelfTestOkAndError)
@@ -228,6 +264,23 @@ TEST_F(Views, DetailTestOfOneInvoice)
     w.Edit1->setText(QStringLiteral("77")); // never issued
     w.Button1Click();
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("无有效数据!")));
+}
+
+// Windows without a "取消" of their own in the text get one that closes them.
+TEST_F(Views, MachineTimeAndDetailTestCanBeClosed)
+{
+    TfrmJqsjsz time;
+    TfrmTest test;
+    for (QDialog* w : {static_cast<QDialog*>(&time), static_cast<QDialog*>(&test)}) {
+        w->show();
+        QCoreApplication::processEvents();
+        auto* close = w->findChild<QPushButton*>(QStringLiteral("bbtnCancel"));
+        ASSERT_NE(close, nullptr) << w->objectName().toStdString();
+        EXPECT_EQ(close->text(), QStringLiteral("取消(&C)"));
+        close->click();
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE((*dialogs_)->shown.isEmpty()) << "closing sends nothing to the device";
 }
 
 } // namespace

@@ -260,6 +260,23 @@ TEST(Bodies, AuthenticityQueryLayout)
               QStringLiteral("开票金额错误!"));
 }
 
+TEST(Bodies, OnlyAGenuineVerdictCountsAsGenuine)
+{
+    const struct {
+        const char* verdict;
+        bool genuine;
+    } cases[] = {
+        {"该发票为真票,与税务机关登记的开票信息一致。", true},
+        {"该发票不是真票,税务机关无与之相符的开票信息!", false},
+        {"该发票已作废或已开具红字发票!", false},
+        {"非真票!", false},
+        {"假票", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Net::verdictIsGenuine(QString::fromUtf8(c.verdict)), c.genuine) << c.verdict;
+}
+
 TEST(Session, KeyAndProofComeFromTheCardsAnswer)
 {
     QByteArray signature(128, '\0');

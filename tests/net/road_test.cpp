@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 using TestSupport::child;
 
@@ -75,9 +76,11 @@ TEST_F(NetRoad, DataDeclarationSendsTheDevicesRecordsAndWritesMonitoringBack)
     window.rb2->click();
     EXPECT_TRUE(window.dtpRq->isEnabled());
     window.dtpRq->setDate(QDate::currentDate());
+    QSignalSpy taxpayerChanged(dm_, &TDataModule1::deviceTaxpayerChanged);
     child<QPushButton>(&window, QStringLiteral("bbtnOk"))->click();
 
     EXPECT_EQ(dialogs_->service().texts(), QStringList{QStringLiteral("下载成功，可以正常使用!")});
+    EXPECT_EQ(taxpayerChanged.count(), 1) << "the local copy is told to follow the new deadline";
     const auto declarations = store_->declarations();
     ASSERT_EQ(declarations.size(), 1u);
     const auto& got = declarations[0];
@@ -128,6 +131,7 @@ TEST_F(NetRoad, MonitoringAloneMovesTheDeadline)
 {
     makeDevice({});
     const int before = deadline();
+    QSignalSpy taxpayerChanged(dm_, &TDataModule1::deviceTaxpayerChanged);
     for (int pass = 0; pass < 2; ++pass) {
         dialogs_->service().clear();
         if (pass == 0) {
@@ -139,6 +143,7 @@ TEST_F(NetRoad, MonitoringAloneMovesTheDeadline)
             window.bbtnJkxx->click();
         }
         EXPECT_EQ(dialogs_->service().texts(), QStringList{QStringLiteral("下载成功，可以正常使用!")});
+        EXPECT_EQ(taxpayerChanged.count(), pass + 1) << "the local copy is told to follow the new deadline";
     }
     EXPECT_NE(deadline(), before);
     EXPECT_GT(deadline(), today());
@@ -235,7 +240,9 @@ TEST_F(NetRoad, RealTimeSendingAndAuthenticity)
         window.bbtnOk->click();
         return dialogs_->service().lastText();
     };
+    // A genuine verdict is good news: the information icon; any other verdict the error icon.
     EXPECT_EQ(verdict(QStringLiteral("1234.56")), QStringLiteral("该发票为真票,与税务机关登记的开票信息一致。"));
+    EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Information);
     EXPECT_EQ(verdict(QStringLiteral("1234.57")), QStringLiteral("该发票不是真票,税务机关无与之相符的开票信息!"));
     EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Error);
 

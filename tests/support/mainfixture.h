@@ -16,6 +16,9 @@ protected:
     // their parameter.
     virtual DbEngine engine() const { return DbEngine::SQLite; }
     void TearDown() override;
+    // The database engine of the data root; a fixture run over TestSupport::engines() returns its
+    // parameter here.
+    virtual DbEngine engine() const { return DbEngine::SQLite; }
 
     // Inserts one fp_zb row.
     void addInvoice(const QString& nsrdjh, qint64 fphm, const QDate& kprq, const QString& fpbz,
