@@ -7,10 +7,12 @@
 #include "device/tfrmpackage.h"
 #include "masterdata/registerwindows.h"
 #include "masterdata/tfrmxtsz.h"
+#include "net/http.h"
 #include "tests/support/device.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +73,15 @@ TEST_F(Settings_, ControlsShowTheirRows)
     EXPECT_EQ(w.edtUrl->text(), QStringLiteral("http://127.0.0.1:8090/skskkj"));
     EXPECT_EQ(w.edtSize->text(), QStringLiteral("4096"));
     EXPECT_TRUE(w.bbtnOk->isDefault());
+}
+
+TEST_F(Settings_, TheTimeOutBoxSaysWhatZeroOrEmptyMeans)
+{
+    TfrmXtsz w;
+    auto* hint = w.findChild<QLabel*>(QStringLiteral("lblTimeoutDefault"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(QString::number(Net::kDefaultReadTimeoutMs))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("0 或不填")));
 }
 
 TEST_F(Settings_, SavePostsInOrderAndCopiesIntoTheSharedState)
