@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
@@ -130,9 +131,11 @@ public:
     quint32 BodyLength = 0; // filled by the worker (sent big-endian)
     // Taken with Port and SerialTimeout before the worker starts.
     QString ServerUrl;
-    int NetTimeout = 0;      // milliseconds; 0: no limit
+    int NetTimeout = 0;      // milliseconds; 0: not set (the transport's default limit)
     int FrameSize = 0;       // send buffer in bytes; 0: the transport's default
     QByteArray PacketHeader; // 8 bytes
+    // Set by the runner when the user stops the wait; the exchange then ends as cancelled.
+    std::atomic<bool> CancelRequested{false};
 
 protected:
     using CBaseData::CBaseData;

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -56,7 +57,7 @@ QString PackageClock::text() const
 
 // ---- TfrmPackage ----------------------------------------------------------------------------
 
-TfrmPackage::TfrmPackage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmPackage::TfrmPackage(QWidget* parent, int leadInMs) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmPackage"));
     setModal(true);
@@ -96,7 +97,7 @@ TfrmPackage::TfrmPackage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     tmrPackage->setInterval(1000);
     connect(tmrPackage, &QTimer::timeout, this, &TfrmPackage::tmrPackageTimer);
 
-    FormCreate();
+    FormCreate(leadInMs);
 }
 
 TfrmPackage::~TfrmPackage()
@@ -107,7 +108,7 @@ TfrmPackage::~TfrmPackage()
         worker_.join();
 }
 
-void TfrmPackage::FormCreate()
+void TfrmPackage::FormCreate(int leadInMs)
 {
     pbrPackage->setRange(0, 60);
     clock_ = PackageClock();
@@ -116,15 +117,37 @@ void TfrmPackage::FormCreate()
     tmrPackage->start();
 
     QString reason;
-    const CommandRow* row = commandRowFor(CurrentCommand, &reason);
-    if (!row) {
+    row_ = commandRowFor(CurrentCommand, &reason);
+    if (!row_) {
         refuse(reason);
         return;
     }
-    Label1->setText(QString::fromUtf8(row->progress));
+    Label1->setText(QString::fromUtf8(row_->progress));
     Label1->adjustSize();
+    if (row_->outcome == Outcome::Network) {
+        bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), Panel1);
+        bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+        bbtnCancel->setGeometry(165, 88, 75, 22);
+        bbtnCancel->setAutoDefault(false);
+        connect(bbtnCancel, &QPushButton::clicked, this, &TfrmPackage::bbtnCancelClick);
+    }
+    if (leadInMs > 0)
+        QTimer::singleShot(leadInMs, this, &TfrmPackage::startWorker);
+    else
+        startWorker();
+}
+
+void TfrmPackage::startWorker()
+{
+    if (worker_.joinable() || !row_)
+        return;
     captureWorkerSettings(*CurrentCommand);
-    worker_ = std::thread(runCommandWorker, std::cref(*row), &CurrentCommand, BoxSink(postBox));
+    const CommandRow* row = row_;
+    worker_ = std::thread([this, row] {
+        runCommandWorker(*row, &CurrentCommand, BoxSink(postBox));
+        // Queued: runs on the window's thread; the window outlives this thread (joined).
+        QMetaObject::invokeMethod(this, &TfrmPackage::closeWhenDone, Qt::QueuedConnection);
+    });
 }
 
 void TfrmPackage::refuse(const QString& text)
@@ -142,6 +165,9 @@ int TfrmPackage::exec()
 {
     if (refused_)
         return QDialog::Rejected;
+    // Already done (its completion was handled before the loop ran).
+    if (finished_)
+        return result();
     return QDialog::exec();
 }
 
@@ -149,6 +175,19 @@ void TfrmPackage::reject()
 {
     if (finished_)
         QDialog::reject();
+    else if (bbtnCancel)
+        bbtnCancelClick();
+}
+
+void TfrmPackage::bbtnCancelClick()
+{
+    auto* net = dynamic_cast<CNetworkData*>(CurrentCommand);
+    if (!net || finished_)
+        return;
+    net->CancelRequested.store(true);
+    if (bbtnCancel)
+        bbtnCancel->setEnabled(false);
+    Log::info(QString::fromUtf8(row_->name) + QStringLiteral(": 用户取消等待"));
 }
 
 void TfrmPackage::tmrPackageTimer()
@@ -156,20 +195,25 @@ void TfrmPackage::tmrPackageTimer()
     clock_.tick();
     pbrPackage->setValue(clock_.position());
     showtime->setText(clock_.text());
-    if (CommandDoneEvent.tryWait()) {
-        pbrPackage->setValue(0);
-        tmrPackage->stop();
-        finished_ = true;
-        accept();
-    }
+    closeWhenDone();
+}
+
+void TfrmPackage::closeWhenDone()
+{
+    if (finished_ || !CommandDoneEvent.tryWait())
+        return;
+    pbrPackage->setValue(0);
+    tmrPackage->stop();
+    finished_ = true;
+    accept();
 }
 
 // ---- the window runner ----------------------------------------------------------------------
 
-int runCommand(CBaseData* command, QWidget* parent)
+int runCommand(CBaseData* command, QWidget* parent, int leadInMs)
 {
     CurrentCommand = command;
-    TfrmPackage frm(parent ? parent : QApplication::activeWindow());
+    TfrmPackage frm(parent ? parent : QApplication::activeWindow(), leadInMs);
     frm.exec();
     return command ? command->ResultCode : -1;
 }

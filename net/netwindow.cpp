@@ -3,11 +3,13 @@
 #include "core/datamodule.h"
 #include "core/widgets/formparts.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +55,40 @@ OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okCaption
     FormParts::buttonRow(into, {b.ok, b.cancel});
     QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return b;
+}
+
+RoadGuard::RoadGuard(QDialog* window) : window_(window)
+{
+    if (!window)
+        return;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->isEnabled()) {
+            b->setEnabled(false);
+            disabled_.append(b);
+        }
+    window->installEventFilter(this);
+}
+
+RoadGuard::~RoadGuard()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+    for (const QPointer<QAbstractButton>& b : disabled_)
+        if (b)
+            b->setEnabled(true);
+}
+
+bool RoadGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+    }
+    return false;
 }
 
 } // namespace Net

@@ -1,8 +1,12 @@
 #pragma once
 // Construction the network windows share: the declaration date edit, the group with the
 // declaration cycle choices, the cycle preset and the OK/Cancel row.
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
+class QAbstractButton;
 class QBoxLayout;
 class QDateEdit;
 class QDialog;
@@ -29,5 +33,23 @@ struct OkCancel {
 // bbtnOk (default, captioned okCaption) and bbtnCancel "取消(&C)" right-aligned under `into`;
 // cancel rejects the dialog.
 OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okCaption = QStringLiteral("确定(&O)"));
+
+// Held while a window runs a network road: the road's own waits keep handling window messages,
+// so a second click could otherwise start a second road inside the first. Disables the window's
+// buttons and keeps the window from being closed until the road returns; restores both then.
+class RoadGuard : public QObject {
+public:
+    explicit RoadGuard(QDialog* window);
+    ~RoadGuard() override;
+    RoadGuard(const RoadGuard&) = delete;
+    RoadGuard& operator=(const RoadGuard&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QDialog> window_;
+    QList<QPointer<QAbstractButton>> disabled_;
+};
 
 } // namespace Net

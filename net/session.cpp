@@ -15,6 +15,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
+
 namespace Net {
 
 namespace {
@@ -42,11 +44,47 @@ int waitSetting(SettingKey key, int fallback)
 
 void setCommandRunner(CommandRunner runner) { runnerSlot() = std::move(runner); }
 
+namespace {
+// A cancelled exchange leaves no session to talk to.
+int endSessionIfCancelled(CBaseData* command, int rc)
+{
+    auto* net = dynamic_cast<CNetworkData*>(command);
+    if (net && net->CancelRequested.load() && DataModule1)
+        DataModule1->SessionKey.clear();
+    return rc;
+}
+
+class OverrideCursor {
+public:
+    explicit OverrideCursor(bool on) : on_(on && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    {
+        if (on_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~OverrideCursor()
+    {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_;
+};
+} // namespace
+
 int runNetCommand(CBaseData* command, QWidget* parent)
 {
-    if (runnerSlot())
-        return runnerSlot()(command, parent);
-    return runCommand(command, parent);
+    return runNetCommandAfter(0, command, parent, false);
+}
+
+int runNetCommandAfter(int seconds, CBaseData* command, QWidget* parent, bool hourglass)
+{
+    if (runnerSlot()) {
+        waitProcessingEvents(seconds, hourglass);
+        return endSessionIfCancelled(command, runnerSlot()(command, parent));
+    }
+    const OverrideCursor cursor(hourglass && seconds > 0);
+    return endSessionIfCancelled(command, runCommand(command, parent, std::max(seconds, 0) * 1000));
 }
 
 bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* proof)
@@ -58,7 +96,7 @@ bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* pro
     return true;
 }
 
-int NetworkAuthenticate(QWidget* parent)
+int NetworkAuthenticate(QWidget* parent, int leadInSeconds)
 {
     TDataModule1* dm = DataModule1;
     if (!dm)
@@ -71,7 +109,7 @@ int NetworkAuthenticate(QWidget* parent)
             dm->IdentityBlock = QByteArray(kIdentitySize, '\0');
 
         CTaxEquipmentInfoUpData factory;
-        if (runNetCommand(&factory, parent) != 0)
+        if (runNetCommandAfter(leadInSeconds, &factory, parent) != 0)
             return -1;
         CUserInfoUpData user;
         if (runNetCommand(&user, parent) != 0)
@@ -124,9 +162,9 @@ int NetworkAuthenticate(QWidget* parent)
     }
 }
 
-bool authenticateOrWarn(QWidget* parent)
+bool authenticateOrWarn(QWidget* parent, int leadInSeconds)
 {
-    if (NetworkAuthenticate(parent) == 0)
+    if (NetworkAuthenticate(parent, leadInSeconds) == 0)
         return true;
     Dialogs::error(parent, kAuthenticationFailedText);
     return false;

@@ -63,6 +63,7 @@ int TfrmFpjb::Disconnect()
 
 void TfrmFpjb::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     const struct {
         QLineEdit* edit;
         const char* prompt;

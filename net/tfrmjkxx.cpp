@@ -53,5 +53,6 @@ int TfrmJkxx::Disconnect()
 
 void TfrmJkxx::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     Net::fetchMonitoringInformation(this);
 }

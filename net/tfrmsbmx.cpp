@@ -54,6 +54,7 @@ int TfrmSbmx::Disconnect()
 
 void TfrmSbmx::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     records_->clear();
     records_->registerFor(Net::kDetailMessage);
     CDecInvoiceDetailToUSBData detail;

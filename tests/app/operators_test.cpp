@@ -10,7 +10,9 @@
 #include "app/login/tfrmuseraddoredit.h"
 #include "tests/support/testroot.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -34,6 +36,21 @@ void login(OperatorPrompt& w, const QString& entryPrefix, const QString& passwor
     w.bbtnLogClick();
 }
 } // namespace
+
+TEST_F(Operators, LoginAndSwitchOpenWithTheCursorInThePassword)
+{
+    TLogFrm login;
+    login.prepare();
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    EXPECT_EQ(QApplication::focusWidget(), login.edtPassword);
+    login.hide();
+
+    TfrmQhyh change;
+    change.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&change));
+    EXPECT_EQ(QApplication::focusWidget(), change.edtPassword);
+}
 
 TEST_F(Operators, LoginTrimsPasswordAndStoresTheOperator)
 {

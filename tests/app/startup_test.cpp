@@ -9,9 +9,15 @@
 #include "print/templatefixup.h"
 #include "tests/support/testroot.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +191,42 @@ TEST(Startup, ProgramShowsItsIconAndNamesItsDesktopEntry)
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
     EXPECT_FALSE(started.login->windowIcon().isNull());
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("com.brenvik.invdesk"));
+    started.login.reset();
+    Db::close();
+}
+
+TEST(Startup, QtsOwnButtonsSpeakChineseAndWindowTitlesStayAsSet)
+{
+    ScopedScriptedDialogs dialogs;
+    QTemporaryDir home;
+    StartupResult started = startProgram({QStringLiteral("invdesk"), QStringLiteral("--home"), home.path()});
+    ASSERT_FALSE(started.refused);
+    // No display name of its own (the platform would append it to every title: "提示 — ..."):
+    // it follows the application name.
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(name);
+
+    QMessageBox box(QMessageBox::Question, Dialogs::kTitle, QStringLiteral("您确认要退出系统吗?            "),
+                    QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } buttons[] = {{QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+    for (const auto& b : buttons)
+        EXPECT_EQ(box.button(b.button)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0),
+                  QString::fromUtf8(b.text));
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    const auto* printButtons = print.findChild<QDialogButtonBox*>();
+    ASSERT_NE(printButtons, nullptr);
+    QStringList texts;
+    for (const QAbstractButton* b : printButtons->buttons())
+        texts << b->text();
+    EXPECT_TRUE(texts.filter(QStringLiteral("Print"), Qt::CaseInsensitive).isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.filter(QStringLiteral("Cancel"), Qt::CaseInsensitive).isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+
     started.login.reset();
     Db::close();
 }

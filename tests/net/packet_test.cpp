@@ -175,6 +175,21 @@ TEST(Packet, SessionIdFromSetCookie)
         EXPECT_EQ(sessionIdFromSetCookie(QString::fromLatin1(c.header)), QString::fromLatin1(c.id)) << c.header;
 }
 
+TEST(Packet, SessionIdComesFromTheJsessionidCookieAmongSeveral)
+{
+    const struct {
+        QStringList lines;
+        const char* id;
+    } cases[] = {
+        {{QStringLiteral("JSESSIONID=0A1B; Path=/skskkj"), QStringLiteral("route=1; Path=/")}, "0A1B"},
+        {{QStringLiteral("route=1; Path=/"), QStringLiteral("JSESSIONID=0A1B; Path=/skskkj")}, "0A1B"},
+        {{QStringLiteral("route=1; Path=/")}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sessionIdFromSetCookies(c.lines), QString::fromLatin1(c.id)) << c.lines.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(Packet, SessionDigestHidesTheId)
 {
     const QString id = QStringLiteral("4F2A99C0D1E2F3A4B5C6D7E8F9A0B1C2");

@@ -26,7 +26,8 @@ const char* kUsage =
     "  show [--bytes]            cards, declarations, invoice details and rolls received\n"
     "  fault KIND [--scope S] [--count N] [--arg TEXT]\n"
     "        inject a fault into the next matching answers: crc, code, fail (arg: message),\n"
-    "        short, refuse-key, short-challenge, slow (arg: milliseconds), http (arg: status);\n"
+    "        short, refuse-key, short-challenge, slow (arg: milliseconds), http (arg: status),\n"
+    "        cookie (a second Set-Cookie after the session's; arg: its value);\n"
     "        scope: card, key or a request code in hex (01 02 03 21 22 31 ff); default any\n"
     "  fault clear\n";
 
