@@ -10,5 +10,5 @@ $SUDO apt-get install -y -qq \
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql \
   libssl-dev openssl zlib1g-dev libcurl4-openssl-dev libcpp-httplib-dev liblog4cplus-dev \
   libxlsxwriter-dev libsodium-dev libgtest-dev libbenchmark-dev \
-  libsqlite3-dev fonts-noto-cjk xvfb xauth imagemagick poppler-utils sqlite3 \
+  libsqlite3-dev fonts-noto-cjk fonts-droid-fallback xvfb xauth imagemagick poppler-utils sqlite3 \
   postgresql python3 >/dev/null

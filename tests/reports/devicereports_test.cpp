@@ -297,7 +297,7 @@ TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
         for (const QString& s : {QStringLiteral("发票使用汇总统计表"), QStringLiteral("开票日期：2025-06-15至2025-06-15"),
                                  QStringLiteral("单位名称北京测试商贸有限公司"), QStringLiteral("发票号码：00000001至00000100"),
                                  QStringLiteral("发票代码"), QStringLiteral("实际营业额"), QStringLiteral("合计"),
-                                 QStringLiteral("12.50"), QStringLiteral("第1页")})
+                                 QStringLiteral("12.50"), QStringLiteral("页码1")})
             EXPECT_TRUE(t.contains(s)) << s.toStdString();
         checked = true;
         cx->reject();

@@ -90,7 +90,7 @@ TEST_F(SalesListTest, LinesAmountsAndTotal)
     ASSERT_EQ(pages.size(), 1);
     const QString text = PdfTools::squeeze(pages[0]);
     for (const char* s : {"销售清单", "打印时间：", "序号", "所属部类", "税目名称", "付款单位名称", "苹果醋",
-                          "-50.00", "销售金额合计：50.00", "第1页"})
+                          "-50.00", "销售金额合计：50.00", "页码1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 
