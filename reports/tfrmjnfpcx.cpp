@@ -128,6 +128,12 @@ void TfrmJNFPCX::bbtnFindClick()
     edtZzhm->setText(ReportFormat::normaliseNumberText(edtZzhm->text()));
     list_->removeRows(0, list_->rowCount());
     receiver_->registerFor(kInvoiceMessage);
+    if (rbHm->isChecked())
+        range_ = edtQshm->text().trimmed() + QStringLiteral("至") + edtZzhm->text().trimmed();
+    else if (rbSjd->isChecked())
+        range_ = ReportFormat::dateText(dtpQsrq->date()) + QStringLiteral("至") + ReportFormat::dateText(dtpZzrq->date());
+    else
+        range_ = ReportFormat::dateText(dtpKprq->date());
     if (rbHm->isChecked()) {
         CInvoiceUpByNumData cmd;
         cmd.FirstNo = edtQshm->text().trimmed().toUInt();
@@ -179,4 +185,7 @@ void TfrmJNFPCX::bbtnHzClick()
     window.exec();
 }
 
-void TfrmJNFPCX::bbtnPrintClick() { CopyDataToExcel(this, lvFp, stbInfo); }
+void TfrmJNFPCX::bbtnPrintClick()
+{
+    CopyDataToExcel(this, lvFp, stbInfo, Spreadsheet::exportTitle(windowTitle(), range_));
+}

@@ -1,6 +1,8 @@
 #include "reports/tradesummarywindow.h"
 
 #include "core/datamodule.h"
+#include "reports/qjjycx.h"
+#include "reports/reportformat.h"
 #include "reports/reportparts.h"
 #include "reports/spreadsheet.h"
 
@@ -13,7 +15,8 @@
 
 namespace TradeSummary {
 
-Window::Window(const QString& objectName, const QString& title, Kind kind, QWidget* parent) : QDialog(parent)
+Window::Window(const QString& objectName, const QString& title, const QString& name, Kind kind, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -41,10 +44,14 @@ Window::Window(const QString& objectName, const QString& title, Kind kind, QWidg
     connect(ToolButton2, &QToolButton::clicked, this, &Window::ToolButton2Click);
     connect(ToolButton4, &QToolButton::clicked, this, &Window::ToolButton4Click);
     model_->open(DataModule1->TaxpayerId, DataModule1->ReportDateRange);
+    QDate from, to;
+    Qjjycx::splitDateRange(DataModule1->ReportDateRange, &from, &to);
+    exportTitle_ = Spreadsheet::exportTitle(
+        name, ReportFormat::dateText(from) + QStringLiteral("至") + ReportFormat::dateText(to));
     DBGrid1->setColumnHidden(model_->gridColumns(), true);
 }
 
-void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo); }
+void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo, exportTitle_); }
 
 void Window::ToolButton4Click() { reject(); }
 

@@ -15,6 +15,7 @@
 #include "reports/tfrmrjy.h"
 #include "reports/tfrmreportpreview.h"
 #include "reports/tfrmrjycx.h"
+#include "reports/qjjycx.h"
 #include "reports/tradesummary.h"
 #include "tests/device_emulator/fixture.h"
 #include "tests/reports/pdftools.h"
@@ -22,6 +23,7 @@
 #include "tests/reports/xlsxread.h"
 
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -397,4 +399,52 @@ TEST_F(DeviceReportsTest, PrintedInvoicesFromTheDevice)
     w.dtpKprq->setDate(QDate(2025, 6, 15));
     w.bbtnFindClick();
     EXPECT_EQ(w.list()->rowCount(), 3);
+}
+
+TEST_F(DeviceReportsTest, ExportsAreNamedAfterTheWindowAndItsRange)
+{
+    provisionDevice();
+    QString opened;
+    Spreadsheet::setOpener([&](const QString& f) { opened = f; return true; });
+    Qjjycx::Summary row;
+    row.nsrdjh = dm_->TaxpayerId;
+    row.from = QDate(2025, 6, 1);
+    row.to = QDate(2025, 6, 30);
+    row.fpdm = Qjjycx::kDayTradeCode;
+    Qjjycx::replace(row);
+    dm_->ReportDateRange = Qjjycx::dateRange(row.from, row.to);
+
+    TfrmJNFPCX printed;
+    struct Case { const char* name; std::function<void()> run; const char* prefix; };
+    const Case cases[] = {
+        {"interval summary", [] { TFrmRjyCx(nullptr).ToolButton1Click(); }, "区间交易查询_2025-06-01至2025-06-30_"},
+        {"usage summary", [] { TFrmQjjyCx(nullptr).ToolButton1Click(); }, "单卷发票使用汇总_2025-06-01至2025-06-30_"},
+        {"printed invoices by number", [&] {
+             printed.edtQshm->setText(QStringLiteral("1"));
+             printed.edtZzhm->setText(QStringLiteral("3"));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_00000001至00000003_"},
+        {"printed invoices by dates", [&] {
+             printed.rbSjd->click();
+             printed.dtpQsrq->setDate(QDate(2025, 6, 1));
+             printed.dtpZzrq->setDate(QDate(2025, 6, 15));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_2025-06-01至2025-06-15_"},
+        {"printed invoices of a day", [&] {
+             printed.rbRq->click();
+             printed.dtpKprq->setDate(QDate(2025, 6, 15));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_2025-06-15_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        c.run();
+        EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QString::fromUtf8(c.prefix))) << opened.toStdString();
+        EXPECT_TRUE(opened.endsWith(QStringLiteral(".xlsx")));
+    }
+    Spreadsheet::setOpener({});
 }
