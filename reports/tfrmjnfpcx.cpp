@@ -52,10 +52,8 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
                                       QStringLiteral("原发票号")});
     lvFp = named(new QTableView(this), "lvFp");
     lvFp->setModel(list_);
-    lvFp->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFp->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ReportParts::setUpGrid(lvFp);
     lvFp->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvFp->verticalHeader()->hide();
 
     auto* buttons = new QHBoxLayout;
     bbtnFind = ReportParts::button(this, buttons, QStringLiteral("bbtnFind"), QStringLiteral("检索(&O)"));
@@ -149,6 +147,7 @@ void TfrmJNFPCX::bbtnFindClick()
         cmd.EndDate = ReportFormat::deviceDate(dtpKprq->date());
         runCommand(&cmd, this);
     }
+    ReportParts::fitColumns(lvFp);
 }
 
 void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)

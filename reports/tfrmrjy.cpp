@@ -59,9 +59,7 @@ TfrmRjy::TfrmRjy(QWidget* parent) : QDialog(parent)
     lvRjy = new QTableView(this);
     lvRjy->setObjectName(QStringLiteral("lvRjy"));
     lvRjy->setModel(list_);
-    lvRjy->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvRjy->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvRjy->verticalHeader()->hide();
+    ReportParts::setUpGrid(lvRjy);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("开票日期："), this));
@@ -106,6 +104,7 @@ void TfrmRjy::bbtnFindClick()
     cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
     cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
     runCommand(&cmd, this); // a failure is shown by the runner; the list keeps what arrived
+    ReportParts::fitColumns(lvRjy);
     bbtnPrint->setEnabled(list_->rowCount() > 0);
     Label3->setText(QString::number(totals_.all));
 }

@@ -29,9 +29,7 @@ Window::Window(const QString& objectName, const QString& title, const QString& n
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->hide();
+    ReportParts::setUpGrid(DBGrid1);
     stbInfo = new QStatusBar(this);
     stbInfo->setObjectName(QStringLiteral("stbInfo"));
     stbInfo->setSizeGripEnabled(false);
@@ -49,6 +47,7 @@ Window::Window(const QString& objectName, const QString& title, const QString& n
     exportTitle_ = Spreadsheet::exportTitle(
         name, ReportFormat::dateText(from) + QStringLiteral("至") + ReportFormat::dateText(to));
     DBGrid1->setColumnHidden(model_->gridColumns(), true);
+    ReportParts::fitColumns(DBGrid1);
 }
 
 void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo, exportTitle_); }

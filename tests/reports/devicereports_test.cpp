@@ -10,11 +10,14 @@
 #include "reports/reportformat.h"
 #include "reports/spreadsheet.h"
 #include "reports/tfrmdjfphz.h"
+#include "reports/tfrmfpmxcx.h"
+#include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmjnfpcx.h"
 #include "reports/tfrmqjjycx.h"
 #include "reports/tfrmrjy.h"
 #include "reports/tfrmreportpreview.h"
 #include "reports/tfrmrjycx.h"
+#include "reports/tfrmxsqd.h"
 #include "reports/qjjycx.h"
 #include "reports/tradesummary.h"
 #include "tests/device_emulator/fixture.h"
@@ -23,6 +26,7 @@
 #include "tests/reports/xlsxread.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -447,4 +451,110 @@ TEST_F(DeviceReportsTest, ExportsAreNamedAfterTheWindowAndItsRange)
         EXPECT_TRUE(opened.endsWith(QStringLiteral(".xlsx")));
     }
     Spreadsheet::setOpener({});
+}
+
+namespace {
+// Every visible column at least as wide as its title and the texts the view holds, and no
+// room in the grid left unused; every date picker wide enough for its date.
+void expectUncut(QWidget* window, QTableView* grid)
+{
+    window->resize(1000, 600);
+    window->show();
+    QApplication::processEvents();
+    int sum = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int needed = std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c),
+                                    grid->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(grid->columnWidth(c), needed) << title.toStdString();
+        sum += grid->columnWidth(c);
+    }
+    EXPECT_GE(sum, grid->viewport()->width() - 1);
+    for (QDateEdit* d : window->findChildren<QDateEdit*>()) {
+        const QLineEdit* e = d->findChild<QLineEdit*>();
+        ASSERT_NE(e, nullptr);
+        // The line edit's own margins (2 px each side) and its cursor.
+        EXPECT_GE(e->contentsRect().width() - 5, e->fontMetrics().horizontalAdvance(d->text()))
+            << d->objectName().toStdString();
+    }
+    window->hide();
+}
+} // namespace
+
+TEST_F(DeviceReportsTest, GridsAndDatePickersShowTheirTextUncut)
+{
+    provisionDevice();
+    const QString payer = QStringLiteral("北京市海淀区中关村大街某某科技发展有限责任公司");
+    for (int n = 1; n <= 3; ++n) {
+        add({n, QDate(2025, 6, 15), QStringLiteral("1"), QStringLiteral("12345.67"), 0, payer});
+        Db::exec(QStringLiteral("insert into fp_ty(nsrdjh,fphm,fpdm,kprq,fkhm,kpr) values(:i,:h,'01100000000000012345',:k,:f,'张三')"),
+                 {{QStringLiteral("i"), dm_->TaxpayerId}, {QStringLiteral("h"), n},
+                  {QStringLiteral("k"), QDateTime(QDate(2025, 6, 15), QTime(9, 30))}, {QStringLiteral("f"), payer}});
+        Db::exec(QStringLiteral("insert into fp_itemsnew(id,nsrdjh,fpdm,fphm,sl,sm,dj,je,xmmc) "
+                                "values(1,:i,'01100000000000012345',:h,'2',1,'150.00','300.00','不锈钢保温杯（大号）')"),
+                 {{QStringLiteral("i"), dm_->TaxpayerId}, {QStringLiteral("h"), n}});
+    }
+    Qjjycx::Summary row;
+    row.nsrdjh = dm_->TaxpayerId;
+    row.from = QDate(2025, 6, 1);
+    row.to = QDate(2025, 6, 30);
+    row.fpdm = QStringLiteral("01100000000000012345");
+    row.kjje = Money::parse(QStringLiteral("123456.78")).value();
+    Qjjycx::replace(row);
+    dm_->ReportDateRange = Qjjycx::dateRange(row.from, row.to);
+    dm_->ReportFirstNo = QStringLiteral("00000001");
+    dm_->ReportLastNo = QStringLiteral("00000003");
+
+    struct Case { const char* name; std::function<void()> run; };
+    const Case cases[] = {
+        {"日交易数据查询", [] {
+             TfrmRjy w;
+             w.dtpQsrq->setDate(QDate(2025, 6, 1));
+             w.bbtnFindClick();
+             ASSERT_EQ(w.list()->rowCount(), 1);
+             expectUncut(&w, w.lvRjy);
+         }},
+        {"发票打印数据查询", [] {
+             TfrmJNFPCX w;
+             w.edtQshm->setText(QStringLiteral("1"));
+             w.edtZzhm->setText(QStringLiteral("3"));
+             w.bbtnFindClick();
+             ASSERT_EQ(w.list()->rowCount(), 3);
+             expectUncut(&w, w.lvFp);
+         }},
+        {"发票明细查询", [] {
+             TfrmFpmxcx w;
+             w.dtpQsrq->setDate(QDate(2025, 6, 1));
+             w.tlbbFindClick();
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgFpmx);
+         }},
+        {"发票明细报表", [] {
+             TfrmFpmxprn w;
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgFpmx);
+         }},
+        {"销售清单查询", [] {
+             TfrmXsqd w;
+             w.tlbbCxClick();
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgResult);
+         }},
+        {"区间交易查询", [] {
+             TFrmRjyCx w;
+             ASSERT_EQ(w.model()->rowCount(), 1);
+             expectUncut(&w, w.DBGrid1);
+         }},
+        {"单卷发票使用汇总", [] {
+             TFrmQjjyCx w;
+             ASSERT_EQ(w.model()->rowCount(), 1);
+             expectUncut(&w, w.DBGrid1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
 }
