@@ -252,6 +252,41 @@ TEST_F(DeviceReportsTest, DailyTradeRecordsAndDateCheck)
     EXPECT_EQ(w.list()->rowCount(), 2); // nothing ran
 }
 
+TEST_F(DeviceReportsTest, DailyTradeRecordsWithBadDatesAreReportedNotDated)
+{
+    // Dates that are not BCD dates (which the BCD helper would read as 2000-01-01).
+    struct Case { const char* name; QByteArray date; const char* digits; };
+    const Case cases[] = {{"month 13, day 99", QByteArray::fromHex("20251399"), "20251399"},
+                          {"not decimal digits", QByteArray::fromHex("2A250615"), "2A250615"},
+                          {"zero", QByteArray::fromHex("00000000"), "00000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        TfrmRjy w;
+        QByteArray bad = dayTradeRecord(20250601, 2, 1, 0, {500, 0, 0, 0, 0, 0}, {100, 0, 0, 0, 0, 0});
+        bad.replace(0, 4, c.date);
+        w.OnDayTradeDataUp(1, dayTradeRecord(20250601, 1, 0, 0, {123456, 0, 0, 0, 0, 0}, {}));
+        w.OnDayTradeDataUp(2, bad);
+        w.queryDone();
+        // Listed as sent and counted, nothing lost; the record is named in an error.
+        ASSERT_EQ(w.list()->rowCount(), 2);
+        EXPECT_EQ(text(w.list(), 1, 1), QString::fromLatin1(c.digits));
+        EXPECT_EQ(w.totals().all, 4);
+        EXPECT_EQ(w.totals().normalAmount.toString2(), QStringLiteral("1239.56"));
+        ASSERT_EQ(boxes().shown.size(), 1);
+        EXPECT_EQ(boxes().shown[0].icon, DialogIcon::Error);
+        EXPECT_TRUE(boxes().shown[0].text.contains(QStringLiteral("第2条(") + QString::fromLatin1(c.digits) + QLatin1Char(')')))
+            << boxes().shown[0].text.toStdString();
+        EXPECT_TRUE(w.bbtnPrint->isEnabled());
+    }
+    // Good records raise nothing.
+    boxes().clear();
+    TfrmRjy w;
+    w.OnDayTradeDataUp(1, dayTradeRecord(20250601, 1, 0, 0, {}, {}));
+    w.queryDone();
+    EXPECT_TRUE(boxes().shown.isEmpty());
+}
+
 TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
 {
     provisionDevice();
