@@ -5,6 +5,7 @@
 #include "core/helpers/helpers.h"
 #include "core/localconfig.h"
 #include "core/logging.h"
+#include "core/widgets/printing.h"
 #include "print/templatebuilder.h"
 
 #include <QDate>
@@ -246,10 +247,7 @@ PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer)
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts)
 {
     for (const PlacedText& t : texts) {
-        QFont f(t.FontFace);
-        // Windows faces such as "宋体" are missing here: Latin text falls back to DejaVu Sans,
-        // Chinese to the simplified Chinese face
-        f.setFamilies({t.FontFace, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+        QFont f = Printing::font(t.FontFace);
         f.setPointSize(std::max(1, t.FontSize));
         painter.setFont(f);
         const QFontMetrics fm(f, painter.device());
@@ -303,22 +301,9 @@ void preparePrinter(QPrinter& printer, const QString& jobName)
     printer.setResolution(kPrinterDpi);
     printer.setFullPage(true);
     printer.setDocName(jobName);
-    QString pdf = LocalConfig::pdfOutput();
+    const QString pdf = Printing::configuredPdfFile(jobName);
     if (pdf.isEmpty())
         return;
-    if (pdf.endsWith(QLatin1Char('/')) || QFileInfo(pdf).isDir()) {
-        QDir().mkpath(pdf);
-        QString base = jobName;
-        base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\s]")), QStringLiteral("_"));
-        static int sequence = 0;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString dir = pdf;
-        do
-            pdf = QDir(dir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(base, stamp).arg(++sequence, 4, 10, QLatin1Char('0')));
-        while (QFileInfo::exists(pdf));
-    } else {
-        QDir().mkpath(QFileInfo(pdf).path());
-    }
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     g_lastPdf = pdf;

@@ -11,6 +11,24 @@ namespace {
 quint32 le32(const QByteArray& r, int at) { return qFromLittleEndian<quint32>(r.constData() + at); }
 quint16 le16(const QByteArray& r, int at) { return qFromLittleEndian<quint16>(r.constData() + at); }
 QDate bcdDate(const QByteArray& r, int at) { return BcdToDateTime(QByteArrayView(r.constData() + at, 4)).date(); }
+
+// 4 BCD bytes yyyy mm dd that form a date; invalid otherwise (where BcdToDateTime falls back to
+// 2000-01-01).
+QDate strictBcdDate(const QByteArray& r, int at)
+{
+    int digits[8];
+    for (int i = 0; i < 4; ++i) {
+        const uchar b = uchar(r[at + i]);
+        digits[2 * i] = b >> 4;
+        digits[2 * i + 1] = b & 0x0f;
+        if (digits[2 * i] > 9 || digits[2 * i + 1] > 9)
+            return {};
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    if (year == 0)
+        return {};
+    return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
 } // namespace
 
 QString fenText(quint32 fen) { return QString::asprintf("%.2f", fen / 100.0); }
@@ -20,7 +38,8 @@ std::optional<DayTrade> parseDayTrade(const QByteArray& r)
     if (r.size() < 64)
         return std::nullopt;
     DayTrade d;
-    d.day = bcdDate(r, 0);
+    d.day = strictBcdDate(r, 0);
+    d.dayDigits = BytesToHex(QByteArrayView(r), 0, 8);
     d.normal = le16(r, 4);
     d.refund = le16(r, 6);
     d.voided = le16(r, 8);
@@ -33,7 +52,8 @@ std::optional<DayTrade> parseDayTrade(const QByteArray& r)
 
 QStringList dayTradeRow(quintptr seq, const DayTrade& d)
 {
-    QStringList row{QString::number(qulonglong(seq)), ReportFormat::dateText(d.day), QString::number(d.normal),
+    QStringList row{QString::number(qulonglong(seq)), d.day.isValid() ? ReportFormat::dateText(d.day) : d.dayDigits,
+                    QString::number(d.normal),
                     QString::number(d.refund), QString::number(d.voided)};
     for (quint32 fen : d.normalFen)
         row << fenText(fen);

@@ -2,6 +2,7 @@
 
 #include "core/db/database.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/reportquery.h"
 
 #include <QBrush>
@@ -215,11 +216,9 @@ void setUpGrid(QTableView* grid)
 {
     for (int c = GridColumns; c < ColumnCount; ++c)
         grid->setColumnHidden(c, true);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ReportParts::setUpGrid(grid);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
 }
 
 void setUpStatusBar(QStatusBar* bar)

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -227,6 +228,26 @@ TEST_F(Views, MachineDataReportRefusedWhenEmptyAndPrintedToPdf)
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
         EXPECT_TRUE(text.contains(MachineReport::kTitle)) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("机器编号：0000112233445566"))) << text.toStdString();
+    }
+}
+
+TEST_F(Views, MachineDataReportPrintedIntoAConfiguredFolder)
+{
+    // A folder as the PDF output (as invoices and the demonstration use it): a file named after
+    // the report inside it, not a failure on the folder itself.
+    for (const QString& target : {root() + QStringLiteral("/pdf"), root() + QStringLiteral("/new-pdf/")}) {
+        SCOPED_TRACE(target.toStdString());
+        dialogs_->service().clear();
+        QDir().mkpath(root() + QStringLiteral("/pdf"));
+        LocalConfig::setValue(QStringLiteral("print/pdf"), target);
+        TfrmDataPrint page({QStringLiteral("机器编号：0000112233445566")});
+        page.tlbbPrint->click();
+        for (const DialogRecord& r : dialogs_->service().shown)
+            EXPECT_EQ(r.kind, QStringLiteral("printer")) << r.text.toStdString();
+        const QFileInfoList files = QDir(target).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(files[0].fileName().startsWith(page.windowTitle())) << files[0].fileName().toStdString();
+        EXPECT_GT(files[0].size(), 0);
     }
 }
 
