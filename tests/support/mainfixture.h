@@ -1,6 +1,6 @@
 #pragma once
-// A fresh data root (SQLite) with the delivered, upgraded database, a data
-// module, scripted dialogs, an empty window registry and every device port
+// A fresh data root (SQLite unless engine() says otherwise) with the delivered, upgraded
+// database, a data module, scripted dialogs, an empty window registry and every device port
 // leading to the emulator in the data root.
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
@@ -18,6 +18,10 @@ protected:
     void addInvoice(const QString& nsrdjh, qint64 fphm, const QDate& kprq, const QString& fpbz,
                     const QString& kpje, const QDateTime& jqsj, const QVariant& fhbh = 0,
                     const QVariant& yfphm = QVariant(), const QString& fpmc = QStringLiteral("北京市国家税务局通用机打发票"));
+
+    // The database engine of the data root (a fixture run over TestSupport::engines() returns
+    // its parameter).
+    virtual DbEngine engine() const { return DbEngine::SQLite; }
 
     QString root() const { return testRoot_->root(); }
     // The emulator's state file behind every port.
