@@ -112,6 +112,9 @@ public:
     QString CommandName;
     qint32 ResultCode = 0; // 0 success, -1 failure
     QString ErrorText;
+    // The device's error byte of a failed library call (also for rows that show nothing), so a
+    // caller can tell the device's answer from a failed link; 0 after success or no call.
+    int DeviceErrorCode = 0;
     QString ReplyText;
     // Taken from the shared state on the UI thread before the worker starts,
     // so that the worker reads nothing shared.

@@ -73,6 +73,7 @@ void runDevice(const CommandRow& row, CBaseData& cmd, PendingBox& box)
         ScopedStreamLayout layout(row.stream, row.recordSize);
         rc = row.work(cmd, timeout);
     }
+    cmd.DeviceErrorCode = 0;
     if (rc == 0) {
         if (row.outcome != Outcome::NoResultCode)
             cmd.ResultCode = 0;
@@ -86,7 +87,8 @@ void runDevice(const CommandRow& row, CBaseData& cmd, PendingBox& box)
         cmd.ResultCode = -1;
         return;
     }
-    const QString text = lastDeviceErrorText();
+    cmd.DeviceErrorCode = lastDeviceErrorCode();
+    const QString text = cmd.DeviceErrorCode < 0 ? kUnknownErrorText : deviceErrorText(cmd.DeviceErrorCode);
     if (row.noDataIsSuccess && text == kNoValidDataText) {
         cmd.ResultCode = 0;
         return;

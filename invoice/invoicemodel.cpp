@@ -9,6 +9,17 @@
 
 namespace Invoice {
 
+Money singleInvoiceLimit(const QByteArray& taxpayerRecord)
+{
+    constexpr int kAt = 264;
+    if (taxpayerRecord.size() < kAt + 4)
+        return invoiceLimit();
+    qint64 fen = 0;
+    for (int i = 3; i >= 0; --i)
+        fen = (fen << 8) | uchar(taxpayerRecord[kAt + i]);
+    return fen == 0 ? invoiceLimit() : Money::fromFen(fen);
+}
+
 QString captionSuffix(int mode)
 {
     switch (mode) {

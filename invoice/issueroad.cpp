@@ -202,7 +202,7 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
         else if (c == QLatin1String("jdhm"))
             f.text = dm_.InvoiceNo;
         else if (c == QLatin1String("jddm"))
-            f.text = dm_.InvoiceCode;
+            f.text = Invoice::printedInvoiceCode(dm_.InvoiceCode); // printed as its last 12 digits
         else if (c == QLatin1String("skhm") || c == QLatin1String("skdw"))
             f.text = result_.taxpayerName;
     }
@@ -426,9 +426,11 @@ void printStoredInvoice(IssueWindow& w, const TDataModule1& dm)
     w.printInvoice();
     w.setIssueFields(shown);
 }
-} // namespace
 
-void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
+// How far an invoice got on the road.
+enum class Stage { Before, Issued, Stored };
+
+void issueSteps(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run, Stage* stage)
 {
     QWidget* parent = w.issueWidget();
     const int mode = w.issueMode();
@@ -464,15 +466,9 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     const bool inventory = dm.InventoryEnabled == 1;
     const QString taxpayer = dm.TaxpayerId;
     TaxItemLookup lookup = [&](const QString& name) { return lookupTaxItem(name, inventory, taxpayer); };
-    try {
-        if (!InvoiceRecord::build(fields, tables.line, dm.HouseholdNo, lookup, &record, &error)
-            || !record.toBytes(&bytes, &error)) {
-            Dialogs::info(parent, error);
-            giveUp();
-            return;
-        }
-    } catch (const DbError& e) {
-        Dialogs::error(parent, e.text());
+    if (!InvoiceRecord::build(fields, tables.line, dm.HouseholdNo, lookup, &record, &error)
+        || !record.toBytes(&bytes, &error)) {
+        Dialogs::info(parent, error);
         giveUp();
         return;
     }
@@ -488,10 +484,14 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     int rc = -1;
     if (mode == 3) {
         rc = road.MakeInvoice(bytes);
-        if (rc == 0)
+        if (rc == 0) {
+            *stage = Stage::Issued;
             road.readIssuedAmount();
+        }
     } else {
         rc = road.CancelInvoice(bytes);
+        if (rc == 0)
+            *stage = Stage::Issued;
     }
     if (rc != 0) {
         giveUp();
@@ -505,17 +505,51 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         giveUp();
         return;
     }
+    *stage = Stage::Stored;
+    w.invoiceStored();
     w.setIssueFields(fields);
     w.refreshNumberLabels();
     sendRealTime(dm, parent, road.result().number, kInvoiceDetailMessage);
-    w.printInvoice();
+    const bool printed = w.printInvoice();
     if (mode == 3) {
-        if (Dialogs::askYesNo(parent, kNextInvoiceText)) {
+        if (Dialogs::askYesNo(parent, printed ? kNextInvoiceText : kNotPrintedNextText)) {
             w.lockInvoice(true);
             w.startNextInvoice();
         }
         return;
     }
-    Dialogs::info(parent, kRefundDoneText);
+    Dialogs::info(parent, printed ? kRefundDoneText : kRefundNotPrintedText);
     w.closeInvoiceWindow();
+}
+} // namespace
+
+void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
+{
+    Stage stage = Stage::Before;
+    QString reason;
+    try {
+        issueSteps(w, dm, run, &stage);
+        return;
+    } catch (const DbError& e) {
+        reason = e.text();
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    const QString text = stage == Stage::Before   ? kNotIssuedText
+                         : stage == Stage::Issued ? kIssuedNotStoredText
+                                                  : kStoredThenFailedText;
+    Log::error(QStringLiteral("issue road of invoice %1 %2: %3").arg(dm.InvoiceCode, dm.InvoiceNo, reason));
+    Dialogs::error(w.issueWidget(), text + reason);
+    if (stage == Stage::Stored) {
+        // The invoice is issued and stored: it stays on show, locked; 重新填写 prepares the next.
+        w.lockInvoice(false);
+        return;
+    }
+    // Nothing stored: the form to correct and retry, as after a failed store. When the device
+    // did issue, the next press issues the next number (the recovery finds the lost one).
+    if (stage == Stage::Issued && Invoice::InvoiceNumbering(dm, run, w.issueWidget()).LoadDefaultFphm() == 0)
+        w.refreshNumberLabels();
+    w.lockInvoice(true);
 }

@@ -52,6 +52,7 @@ struct PlacedText {
     int FontSize = 0; // points
     int x = 0;        // top-left corner of the text, printer device pixels
     int y = 0;
+    double scale = 1.0; // of FontSize: a value wrapped into a box too low for it prints smaller
 };
 
 // Bytes of the text in GBK: 1 for ASCII, 2 for everything else.
@@ -65,7 +66,13 @@ PrintValue printItemValue(const PrintItem& item, const QList<TemplateControl*>& 
 // Lines break between characters, never inside one; at most kMaxPrintLines lines.
 QStringList splitPrintLines(const QString& value, int W, bool spaced);
 
-// Every text the invoice prints and where.
+// Smallest font scale a wrapped value is shrunk to so that its lines stay inside their box.
+inline constexpr double kMinPrintScale = 0.5;
+
+// Every text the invoice prints and where. A value that needs more than one line stays inside
+// its box: its lines are stacked within the box's height, in a smaller font (more characters to
+// a line, less space between lines) when they do not fit at full size, and cut when they do not
+// fit even at kMinPrintScale; it never runs over another box.
 QList<PlacedText> placeInvoiceTexts(const PrintLayout& layout, const QList<TemplateControl*>& controls,
                                     const PrintContext& ctx, const PrintMetrics& m);
 // The test page of a print layout, the one page that the template editor and the print setup both

@@ -1,7 +1,7 @@
 #pragma once
-// A fresh data root (SQLite, or the engine a derived fixture names) with the
-// delivered, upgraded database, a data module, scripted dialogs, an empty window
-// registry and every device port leading to the emulator in the data root.
+// A fresh data root (SQLite unless engine() says otherwise) with the delivered, upgraded
+// database, a data module, scripted dialogs, an empty window registry and every device port
+// leading to the emulator in the data root.
 #include "core/datamodule.h"
 #include "core/widgets/scripteddialogs.h"
 #include "tests/support/testroot.h"
@@ -16,9 +16,6 @@ protected:
     // their parameter.
     virtual DbEngine engine() const { return DbEngine::SQLite; }
     void TearDown() override;
-    // The database engine of the data root; a fixture run over TestSupport::engines() returns its
-    // parameter here.
-    virtual DbEngine engine() const { return DbEngine::SQLite; }
 
     // Inserts one fp_zb row.
     void addInvoice(const QString& nsrdjh, qint64 fphm, const QDate& kprq, const QString& fpbz,
