@@ -102,6 +102,39 @@ TEST_P(ReportEngines, QueriesAndSummaryRow)
     EXPECT_EQ(SalesList::goodsByInitials(QStringLiteral("p")), QStringList{QStringLiteral("苹果")});
 }
 
+// The usage summary's dates are the first and last issue date of the query's result, which is
+// how its row is found again; a month whose invoices were all issued on one day prints that day.
+TEST_P(ReportEngines, UsageSummaryDatesAreThoseOfTheResult)
+{
+    struct Case { const char* name; QList<QDate> days; const char* printed; };
+    const Case cases[] = {
+        {"three days", {QDate(2026, 12, 1), QDate(2026, 12, 13), QDate(2026, 12, 31)}, "开票日期：2026-12-01 至 2026-12-31"},
+        {"one day", {QDate(2026, 12, 13), QDate(2026, 12, 13)}, "开票日期：2026-12-13 至 2026-12-13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRoot root(GetParam());
+        TDataModule1& dm = root.startProgramState();
+        dm.TaxpayerId = kId;
+        for (int i = 0; i < c.days.size(); ++i)
+            Db::exec(QStringLiteral("insert into fp_zb(nsrdjh,fpdm,fphm,kprq,kpje,fpbz,jqsj) values(:n,:d,:h,:k,'5.00','1',:t)"),
+                     {{QStringLiteral("n"), kId}, {QStringLiteral("d"), kCode}, {QStringLiteral("h"), i + 1},
+                      {QStringLiteral("k"), c.days[i]}, {QStringLiteral("t"), c.days[i].startOfDay()}});
+        InvoiceDetail::Criteria q;
+        q.from = QDate(2026, 12, 1);
+        q.to = QDate(2026, 12, 31);
+        InvoiceDetail::Model detail;
+        const InvoiceDetail::Totals t = InvoiceDetail::run(&detail, q, kId);
+        Qjjycx::replace(InvoiceDetail::summaryOf(t, kId));
+        const QString range = Qjjycx::dateRange(t.firstDate, t.lastDate);
+        TradeSummary::Model usage(TradeSummary::Kind::Usage);
+        usage.open(kId, range);
+        ASSERT_EQ(usage.rowCount(), 1);
+        const Report::BandedReport r = TradeSummary::usageReport(&usage, range, QString(), kId, QString(), QString());
+        EXPECT_EQ(r.title.value(1).value(0).text, QString::fromUtf8(c.printed));
+    }
+}
+
 // Many invoices: the first screen comes without sorting the result (SQLite reads it in the order
 // of an index), in the statement's order, with the filters applied; the totals are the whole
 // result's, read after it.
