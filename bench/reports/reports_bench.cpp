@@ -10,6 +10,7 @@
 #include "reports/tfrmfpmxcx.h"
 #include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmqjjycx.h"
+#include "reports/tfrmreportpreview.h"
 #include "reports/tfrmxsqd.h"
 #include "tests/support/testroot.h"
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPrintPreviewWidget>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -216,6 +218,14 @@ int main(int argc, char** argv)
                 s.DBGrid1->viewport()->grab();
             });
             line("usage summary window: first screen", range.name, 1, summary);
+            // The detail report's preview (TfrmReportPreview) over the whole result.
+            const double preview = ms([&] {
+                const Report::BandedReport r = InvoiceDetail::detailReport(w.model(), QStringLiteral("发票明细数据报表"));
+                TfrmReportPreview p(r);
+                p.show();
+                p.preview->grab();
+            }, 1);
+            line("detail report preview: first page shown", range.name, rows, preview);
         }
         // ---- the roll's list (TfrmFpmxprn) over as many numbers as the range has invoices
         {
