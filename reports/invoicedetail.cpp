@@ -180,6 +180,8 @@ void TotalsScan::startNumberRange(qint64 first, qint64 last)
 void TotalsScan::startWith(const QString& where, const QVariantMap& params)
 {
     totals_ = Totals{};
+    lastRawDate_ = QVariant();
+    lastDate_ = QDate();
     scan_->start(kTotalsSelect + where, params, [this](const QSqlQuery& r) {
         Totals& t = totals_;
         const QString fpbz = r.value(0).toString().trimmed();
@@ -194,7 +196,13 @@ void TotalsScan::startWith(const QString& where, const QVariantMap& params)
             ++t.voided;
         }
         const qint64 fphm = r.value(2).toLongLong();
-        const QDate kprq = ReportFormat::toDate(r.value(3));
+        // Rows of one day follow each other: the date is read once for them.
+        const QVariant rawDate = r.value(3);
+        if (rawDate != lastRawDate_) {
+            lastRawDate_ = rawDate;
+            lastDate_ = ReportFormat::toDate(rawDate);
+        }
+        const QDate kprq = lastDate_;
         const QString fpdm = r.value(4).toString();
         if (t.count == 0) {
             t.firstNo = t.lastNo = fphm;

@@ -92,6 +92,8 @@ private:
     void startWith(const QString& where, const QVariantMap& params);
     ReportQuery::SlicedScan* scan_;
     Totals totals_;
+    QVariant lastRawDate_;
+    QDate lastDate_;
 };
 
 // open() / openNumberRange() and the complete totals at once.
