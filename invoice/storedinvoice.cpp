@@ -1,6 +1,7 @@
 #include "invoice/storedinvoice.h"
 
 #include "core/db/database.h"
+#include "invoice/invoicemodel.h"
 #include "invoice/linecalc.h"
 
 #include <QDate>
@@ -132,7 +133,7 @@ std::optional<QString> issuedText(const QString& field, const QSqlRecord& reg)
     const QDate date = isNull(value("kprq")) ? QDate() : QDate::fromString(storedDateText(value("kprq")), QStringLiteral("yyyy-MM-dd"));
     const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     if (c == QLatin1String("jddm"))
-        return storedText(value("fpdm"));
+        return printedInvoiceCode(storedText(value("fpdm")));
     if (c == QLatin1String("jdhm"))
         return isNull(value("fphm")) ? QString() : invoiceNoText(value("fphm").toLongLong());
     if (c == QLatin1String("skr") || c == QLatin1String("fkhm") || c == QLatin1String("fkfsbh")

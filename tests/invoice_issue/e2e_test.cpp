@@ -419,7 +419,7 @@ TEST_P(EndToEndEngines, AStoredInvoiceIsReprintedAsItWasIssued)
         firstPrint[1] = pdfText(PrintOutput::lastPdfFile());
     }
     ASSERT_TRUE(firstPrint[0].contains(QStringLiteral("王五")));
-    ASSERT_TRUE(firstPrint[0].contains(kCode));
+    ASSERT_TRUE(firstPrint[0].contains(kCode.right(12)));
     dm_->Payee = QStringLiteral("赵六"); // the setting changed since: the reprint keeps the issued payee
 
     CCurrentInvoiceNumUpData before;
