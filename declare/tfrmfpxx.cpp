@@ -6,6 +6,7 @@
 #include "declare/recordtext.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@
 #include <QVBoxLayout>
 
 using FormParts::named;
-
-namespace {
-constexpr unsigned kRollMessage = 1126;
-}
 
 TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
 {
@@ -53,7 +50,7 @@ TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned msg, quintptr wparam, const QByteArray& record) {
-                if (msg == kRollMessage)
+                if (msg == DeviceRecords::DeclareRollMessage)
                     rollReceived(wparam, record);
             });
 }
@@ -63,8 +60,8 @@ void TfrmFPXX::bbtnOkClick()
     lvInvInfo->clear();
     CCurrentInvoiceNumUpData current;
     if (Declare::run(current, this) == 0)
-        edtFphm->setText(RecordText::number8(current.InvoiceNo));
-    receiver_->registerFor(kRollMessage);
+        edtFphm->setText(InvoiceNumberText(current.InvoiceNo));
+    receiver_->registerFor(DeviceRecords::DeclareRollMessage);
     CDispensedInvoiceInfoUpData rolls;
     Declare::run(rolls, this);
 }
@@ -72,6 +69,6 @@ void TfrmFPXX::bbtnOkClick()
 void TfrmFPXX::rollReceived(quintptr wparam, const QByteArray& record)
 {
     new QTreeWidgetItem(lvInvInfo, {QString::number(wparam), BytesToHex(record, 0, 20),
-                                    RecordText::number8(RecordText::le32(record, 12)),
-                                    RecordText::number8(RecordText::le32(record, 16))});
+                                    InvoiceNumberText(DeviceRecords::le32(record, 12)),
+                                    InvoiceNumberText(DeviceRecords::le32(record, 16))});
 }

@@ -161,7 +161,7 @@ void IssueRoad::readIssuedAmount()
 {
     dm_.DeviceAmount = Money();
     AmountReceiver receiver(dm_);
-    receiver.registerFor(kInvoiceDataMessage);
+    receiver.registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUpByNumData cmd;
     cmd.FirstNo = result_.number;
     cmd.LastNo = result_.number;
@@ -475,7 +475,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     }
     w.setIssueFields(fields);
     w.refreshNumberLabels();
-    sendRealTime(dm, parent, road.result().number, kInvoiceDetailMessage);
+    sendRealTime(dm, parent, road.result().number, DeviceRecords::DetailDayMessage);
     w.printInvoice();
     if (mode == 3) {
         if (Dialogs::askYesNo(parent, kNextInvoiceText)) {

@@ -1,8 +1,9 @@
 #pragma once
-// Pieces shared by the issue road, the blank void, the distribution and the recovery: message
-// numbers, a record collector, a guarded row insert, a quiet runner, number fields and the
+// Pieces shared by the issue road, the blank void, the distribution and the recovery: a record
+// collector, a guarded row insert, a quiet runner, number fields and the
 // OK/cancel row.
 #include "device/devicenotifier.h"
+#include "device/records.h"
 #include "invoice/issueroad.h"
 
 #include <QByteArray>
@@ -11,10 +12,6 @@
 
 class QWidget;
 class TDataModule1;
-
-inline constexpr unsigned int kInvoiceDataMessage = 1124;
-inline constexpr unsigned int kInvoiceDetailMessage = 1125;
-inline constexpr unsigned int kRollMessage = 1126;
 
 // Keeps every record it receives.
 class RecordCollector : public DeviceMessageReceiver {

@@ -130,7 +130,7 @@ int TfrmFpkj::voidOnce()
     if (run_(disuse) != 0)
         return Failed;
     // 6.
-    sendRealTime(dm(), this, disuse.InvoiceNo, kInvoiceDataMessage);
+    sendRealTime(dm(), this, disuse.InvoiceNo, DeviceRecords::InvoiceMessage);
     // 7. The device's date; when it cannot be read the date last read is used and the window closes.
     bool closeAfter = false;
     Invoice::InvoiceNumbering numbering(dm(), run_, this);

@@ -135,7 +135,7 @@ void TfrmTpkp::bbtnOkClick()
         if (!stored.isValid()) {
             dm().FormMode = 5;
             RefundAmountReceiver receiver(dm());
-            receiver.registerFor(kInvoiceDataMessage);
+            receiver.registerFor(DeviceRecords::InvoiceMessage);
             CInvoiceUpByNumData read;
             read.FirstNo = no;
             read.LastNo = no;

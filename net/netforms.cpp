@@ -81,15 +81,15 @@ void RecordBuffers::clear()
 void RecordBuffers::deviceMessage(unsigned int msg, quintptr, const QByteArray& record)
 {
     switch (msg) {
-    case kInvoiceUseMessage:
+    case DeviceRecords::InvoiceMessage:
         invoiceUse += record;
         ++invoiceUseCount;
         break;
-    case kDayTradeMessage:
+    case DeviceRecords::DetailDayMessage:
         dayTrade += record;
         ++dayTradeCount;
         break;
-    case kDetailMessage:
+    case DeviceRecords::DeclareRollMessage:
         details += record;
         break;
     default:

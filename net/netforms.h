@@ -2,6 +2,7 @@
 // Pieces the five network windows share: digit-only edits, the preset declaration date, the
 // record buffers filled by the device's stream messages.
 #include "device/devicenotifier.h"
+#include "device/records.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -11,10 +12,6 @@ class QLineEdit;
 class QWidget;
 
 namespace Net {
-
-constexpr unsigned int kInvoiceUseMessage = 1124;
-constexpr unsigned int kDayTradeMessage = 1125;
-constexpr unsigned int kDetailMessage = 1126;
 
 // An edit that takes only digits (at most maxLength of them).
 QLineEdit* makeDigitEdit(QWidget* parent, const QString& objectName, int maxLength);

@@ -90,7 +90,7 @@ void TfrmBsnet::bbtnOkClick()
         return;
     const QByteArray summaryBytes = Net::summaryField(summary.Result.bytes());
 
-    records_->registerFor(Net::kInvoiceUseMessage);
+    records_->registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUseInfoToUSBData use;
     use.FromDate = date;
     use.ToDate = date;
@@ -99,7 +99,7 @@ void TfrmBsnet::bbtnOkClick()
     if (Net::delayFlagSet())
         Net::waitProcessingEvents(Net::longWaitSeconds());
 
-    records_->registerFor(Net::kDayTradeMessage);
+    records_->registerFor(DeviceRecords::DetailDayMessage);
     CDecDayTradeDataToUSBData day;
     day.Date = date;
     if (Net::runNetCommand(&day, this) != 0)
@@ -107,7 +107,7 @@ void TfrmBsnet::bbtnOkClick()
     if (Net::delayFlagSet())
         Net::waitProcessingEvents(Net::shortWaitSeconds(), false);
 
-    records_->registerFor(Net::kDetailMessage);
+    records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;
     detail.Date = date;
     if (Net::runNetCommand(&detail, this) != 0)

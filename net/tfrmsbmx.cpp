@@ -55,7 +55,7 @@ int TfrmSbmx::Disconnect()
 void TfrmSbmx::bbtnOkClick()
 {
     records_->clear();
-    records_->registerFor(Net::kDetailMessage);
+    records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;
     detail.Date = Net::deviceDate(dtpRq->date());
     const int rc = Net::runNetCommand(&detail, this);

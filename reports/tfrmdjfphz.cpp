@@ -97,7 +97,7 @@ void TfrmDjfphz::bbtnFindClick()
     CInvoiceGatherUpData cmd;
     cmd.RollSelector = edtInvNum->text().trimmed().toUInt();
     const int rc = runCommand(&cmd, this);
-    const auto s = rc == 0 ? DeviceRecords::parseRollSummary(cmd.Summary.bytes()) : std::nullopt;
+    const auto s = rc == 0 ? ReportRecords::parseRollSummary(cmd.Summary.bytes()) : std::nullopt;
     if (!s) {
         bbtnPrint->setEnabled(false);
         clearResult();
@@ -113,8 +113,8 @@ void TfrmDjfphz::bbtnFindClick()
     edtInvSum->setText(QString::number(s->normal));
     edtCancelSum->setText(QString::number(s->refund));
     edtDisuseSum->setText(QString::number(s->voided));
-    edtInvMoney->setText(DeviceRecords::fenText(s->normalFen));
-    edtCancelMoney->setText(DeviceRecords::fenText(s->refundFen));
+    edtInvMoney->setText(ReportRecords::fenText(s->normalFen));
+    edtCancelMoney->setText(ReportRecords::fenText(s->refundFen));
     edtStartDate->setText(ReportFormat::dateText(s->firstDate));
     edtEndDate->setText(ReportFormat::dateText(s->lastDate));
     DataModule1->ReportFirstNo = edtStartNum->text();

@@ -4,6 +4,7 @@
 #include "core/dialogs/dialogservice.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 #include "device/tfrmpackage.h"
 #include "reports/reportformat.h"
 #include "reports/reportparts.h"
@@ -23,10 +24,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-constexpr unsigned int kInvoiceMessage = 1124;
-}
 
 TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
 {
@@ -86,7 +83,7 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned int msg, quintptr wparam, const QByteArray& record) {
-                if (msg == kInvoiceMessage)
+                if (msg == DeviceRecords::InvoiceMessage)
                     OnInvoiceDataUp(wparam, record);
             });
     for (QRadioButton* rb : {rbHm, rbSjd, rbRq})
@@ -127,7 +124,7 @@ void TfrmJNFPCX::bbtnFindClick()
     edtQshm->setText(ReportFormat::normaliseNumberText(edtQshm->text()));
     edtZzhm->setText(ReportFormat::normaliseNumberText(edtZzhm->text()));
     list_->removeRows(0, list_->rowCount());
-    receiver_->registerFor(kInvoiceMessage);
+    receiver_->registerFor(DeviceRecords::InvoiceMessage);
     if (rbHm->isChecked()) {
         CInvoiceUpByNumData cmd;
         cmd.FirstNo = edtQshm->text().trimmed().toUInt();
@@ -149,10 +146,10 @@ void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
 {
     if (record.isEmpty())
         return;
-    const auto p = DeviceRecords::parseInvoice(record);
+    const auto p = ReportRecords::parseInvoice(record);
     if (!p)
         return;
-    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::invoiceRow(seq, *p));
+    const QList<QStandardItem*> items = ReportParts::rowItems(ReportRecords::invoiceRow(seq, *p));
     items[4]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QBrush background(seq % 2 == 1 ? QColor(255, 255, 128) : QColor(Qt::white));
     QBrush font;

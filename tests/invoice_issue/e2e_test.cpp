@@ -127,7 +127,7 @@ protected:
 std::map<quint32, QString> deviceMemory(const DeviceRunner& run)
 {
     RecordCollector records;
-    records.registerFor(kInvoiceDataMessage);
+    records.registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUpByNumData cmd;
     cmd.FirstNo = 1;
     cmd.LastNo = 30;

@@ -1,0 +1,59 @@
+#include "device/records.h"
+
+#include "core/helpers/gbk.h"
+#include "core/helpers/helpers.h"
+
+namespace DeviceRecords {
+
+namespace {
+
+// The bytes of a field of `size` at `offset`, or null when it is not wholly inside the record.
+const uchar* field(const QByteArray& record, int offset, int size)
+{
+    if (offset < 0 || size < 0 || qsizetype(offset) + size > record.size())
+        return nullptr;
+    return reinterpret_cast<const uchar*>(record.constData()) + offset;
+}
+
+QDateTime bcd(const QByteArray& record, int offset, int size)
+{
+    const uchar* p = field(record, offset, size);
+    return BcdToDateTime(p ? QByteArrayView(p, size) : QByteArrayView());
+}
+
+} // namespace
+
+quint32 le32(const QByteArray& record, int offset)
+{
+    const uchar* p = field(record, offset, 4);
+    return p ? quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24 : 0;
+}
+
+quint16 le16(const QByteArray& record, int offset)
+{
+    const uchar* p = field(record, offset, 2);
+    return p ? quint16(p[0] | p[1] << 8) : 0;
+}
+
+quint32 be32(const QByteArray& record, int offset)
+{
+    const uchar* p = field(record, offset, 4);
+    return p ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]) : 0;
+}
+
+QString text(const QByteArray& record, int offset, int size)
+{
+    if (offset < 0 || size <= 0 || offset >= record.size())
+        return {};
+    QByteArray part = record.mid(offset, size);
+    const int zero = part.indexOf('\0');
+    if (zero >= 0)
+        part.truncate(zero);
+    return fromGbk(part);
+}
+
+QDate date(const QByteArray& record, int offset) { return bcd(record, offset, 4).date(); }
+
+QDateTime dateTime(const QByteArray& record, int offset) { return bcd(record, offset, 7); }
+
+} // namespace DeviceRecords
