@@ -20,7 +20,7 @@ public:
     {
         if (event->type() == QEvent::FocusOut)
             if (auto* edit = qobject_cast<QLineEdit*>(watched))
-                edit->setText(eightDigits(edit->text()));
+                edit->setText(NormaliseInvoiceNumberText(edit->text()));
         return false;
     }
 };
@@ -34,16 +34,6 @@ QLineEdit* makeDigitEdit(QWidget* parent, const QString& objectName, int maxLeng
     edit->setMaxLength(maxLength);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
-}
-
-QString eightDigits(const QString& number)
-{
-    const QString t = number.trimmed();
-    if (t.isEmpty())
-        return t;
-    bool ok = false;
-    const qulonglong n = t.toULongLong(&ok);
-    return ok ? QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) : t;
 }
 
 void formatNumberOnLeave(QLineEdit* edit)

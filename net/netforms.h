@@ -17,7 +17,6 @@ namespace Net {
 QLineEdit* makeDigitEdit(QWidget* parent, const QString& objectName, int maxLength);
 // Leaving the edit reformats a non-empty number as eight digits with leading zeros.
 void formatNumberOnLeave(QLineEdit* edit);
-QString eightDigits(const QString& number);
 
 // The device date minus one day (today minus one day when the device cannot be read).
 QDate presetDeclarationDate(QWidget* parent);

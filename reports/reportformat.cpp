@@ -8,10 +8,6 @@
 
 namespace ReportFormat {
 
-QString number8(qint64 n) { return InvoiceNumberText(n); }
-
-QString normaliseNumberText(const QString& text) { return NormaliseInvoiceNumberText(text); }
-
 QDateTime toDateTime(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -59,7 +55,7 @@ void makeNumberEdit(QLineEdit* edit)
     edit->setMaxLength(8);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     QObject::connect(edit, &QLineEdit::editingFinished, edit,
-                     [edit] { edit->setText(normaliseNumberText(edit->text())); });
+                     [edit] { edit->setText(NormaliseInvoiceNumberText(edit->text())); });
 }
 
 void makeDatePicker(QDateEdit* picker, const QDate& date)

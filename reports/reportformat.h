@@ -13,10 +13,6 @@ class QDateEdit;
 
 namespace ReportFormat {
 
-// "%-.8d": at least eight digits, zero-padded.
-QString number8(qint64 n);
-// Number edit text after leaving it: a non-empty number rewritten as "%-.8d".
-QString normaliseNumberText(const QString& text);
 // A DATE / TIMESTAMP value as either engine returns it (QDate, QDateTime or ISO text).
 QDate toDate(const QVariant& v);
 QDateTime toDateTime(const QVariant& v);

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/db/money.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
@@ -76,7 +77,7 @@ void TfrmDjfphz::FormShow()
     if (no == 0)
         return;
     lookup_ = true;
-    edtInvNum->setText(ReportFormat::number8(no));
+    edtInvNum->setText(InvoiceNumberText(no));
     bbtnFindClick();
 }
 
@@ -93,7 +94,7 @@ void TfrmDjfphz::bbtnFindClick()
         Dialogs::info(this, QStringLiteral("请填写发票号码!"));
         return;
     }
-    edtInvNum->setText(ReportFormat::normaliseNumberText(edtInvNum->text()));
+    edtInvNum->setText(NormaliseInvoiceNumberText(edtInvNum->text()));
     CInvoiceGatherUpData cmd;
     cmd.RollSelector = edtInvNum->text().trimmed().toUInt();
     const int rc = runCommand(&cmd, this);

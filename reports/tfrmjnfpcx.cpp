@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
 #include "device/records.h"
@@ -121,8 +122,8 @@ void TfrmJNFPCX::bbtnFindClick()
         Dialogs::info(this, QStringLiteral("起始日期不能大于终止日期!"));
         return;
     }
-    edtQshm->setText(ReportFormat::normaliseNumberText(edtQshm->text()));
-    edtZzhm->setText(ReportFormat::normaliseNumberText(edtZzhm->text()));
+    edtQshm->setText(NormaliseInvoiceNumberText(edtQshm->text()));
+    edtZzhm->setText(NormaliseInvoiceNumberText(edtZzhm->text()));
     list_->removeRows(0, list_->rowCount());
     receiver_->registerFor(DeviceRecords::InvoiceMessage);
     if (rbHm->isChecked()) {

@@ -255,7 +255,7 @@ TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
     EXPECT_EQ(boxes().shown[0].text, QStringLiteral("请填写发票号码!"));
     w.edtInvNum->setText(QString::number(firstNo));
     w.bbtnFindClick();
-    EXPECT_EQ(w.edtInvNum->text(), ReportFormat::number8(firstNo));
+    EXPECT_EQ(w.edtInvNum->text(), InvoiceNumberText(firstNo));
     EXPECT_EQ(w.edtCode->text(), QString::fromLatin1(fx::kCode));
     EXPECT_EQ(w.edtStartNum->text(), QStringLiteral("00000001"));
     EXPECT_EQ(w.edtEndNum->text(), QStringLiteral("00000100"));
