@@ -1,8 +1,8 @@
 #include "declare/tfrmfpxx.h"
 
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
@@ -42,7 +42,7 @@ TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
     lvInvInfo->setColumnWidth(2, 120);
     tabs->addTab(lvInvInfo, QStringLiteral("已分发但未使用的发票信息"));
     top->addWidget(tabs);
-    const FormParts::Buttons b = FormParts::okCancel(this, top, QStringLiteral("检索(&O)"));
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top, QStringLiteral("检索(&O)"));
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFPXX::bbtnOkClick);

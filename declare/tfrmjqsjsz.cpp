@@ -3,8 +3,8 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/widgets/formparts.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 

@@ -1,8 +1,8 @@
 #include "declare/tfrmtest.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"

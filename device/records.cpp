@@ -56,4 +56,6 @@ QDate date(const QByteArray& record, int offset) { return bcd(record, offset, 4)
 
 QDateTime dateTime(const QByteArray& record, int offset) { return bcd(record, offset, 7); }
 
+qint32 dateValue(const QDate& date) { return date.year() * 10000 + date.month() * 100 + date.day(); }
+
 } // namespace DeviceRecords

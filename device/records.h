@@ -32,4 +32,7 @@ QDate date(const QByteArray& record, int offset);
 // 7-byte BCD date-time, read the same way.
 QDateTime dateTime(const QByteArray& record, int offset);
 
+// A date as the device functions take it: year * 10000 + month * 100 + day.
+qint32 dateValue(const QDate& date);
+
 } // namespace DeviceRecords

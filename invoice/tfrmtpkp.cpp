@@ -4,6 +4,7 @@
 #include "core/dataroot.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/windowregistry.h"
 #include "device/commands.h"
 #include "invoice/issuesupport.h"
@@ -65,7 +66,9 @@ TfrmTpkp::TfrmTpkp(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    addOkCancelRow(this, layout, &bbtnOk, &bbtnCancel);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmTpkp::bbtnOkClick);
     FormCreate();
 }

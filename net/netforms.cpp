@@ -52,11 +52,6 @@ QDate presetDeclarationDate(QWidget* parent)
     return QDate::currentDate().addDays(-1);
 }
 
-qint32 deviceDate(const QDate& date)
-{
-    return date.year() * 10000 + date.month() * 100 + date.day();
-}
-
 RecordBuffers::RecordBuffers(QObject* parent) : DeviceMessageReceiver(parent) {}
 
 void RecordBuffers::clear()

@@ -20,8 +20,6 @@ void formatNumberOnLeave(QLineEdit* edit);
 
 // The device date minus one day (today minus one day when the device cannot be read).
 QDate presetDeclarationDate(QWidget* parent);
-// yyyymmdd of a date, as the device takes it.
-qint32 deviceDate(const QDate& date);
 
 // Collects the records of the stream messages: invoice use (counted), day trade (counted) and
 // invoice details (the count comes from the device's own return value).

@@ -1,13 +1,10 @@
 #pragma once
-// Construction the network windows share: the declaration date edit, the group with the
-// declaration cycle choices, the cycle preset and the OK/Cancel row.
+// Construction the network windows share: the declaration date edit and the group with the
+// declaration cycle choices.
 #include <QString>
 
-class QBoxLayout;
 class QDateEdit;
-class QDialog;
 class QGroupBox;
-class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -18,16 +15,5 @@ QDateEdit* declarationDateEdit(QWidget* parent, bool calendarPopup);
 
 // Lays out the cycle choices (rb1 may be null) one a row, then "截止日期：" with the date edit.
 void layoutCycleGroup(QGroupBox* group, QRadioButton* rb1, QRadioButton* rb2, QDateEdit* date);
-
-// Natural month cycle (DeclareCycle "1"): rb1 checked and the only choice; otherwise rb2.
-void presetCycle(QRadioButton* rb1, QRadioButton* rb2);
-
-struct OkCancel {
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-};
-// bbtnOk (default, captioned okCaption) and bbtnCancel "取消(&C)" right-aligned under `into`;
-// cancel rejects the dialog.
-OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okCaption = QStringLiteral("确定(&O)"));
 
 } // namespace Net

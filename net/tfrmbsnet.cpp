@@ -63,7 +63,7 @@ TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
 void TfrmBsnet::FormShow()
 {
     dtpRq->setDate(Net::presetDeclarationDate(this));
-    Net::presetCycle(rb1, rb2);
+    FormParts::presetCycle(rb1, rb2);
 }
 
 void TfrmBsnet::rbClick()
@@ -78,7 +78,7 @@ int TfrmBsnet::Disconnect()
 
 void TfrmBsnet::bbtnOkClick()
 {
-    const qint32 date = Net::deviceDate(dtpRq->date());
+    const qint32 date = DeviceRecords::dateValue(dtpRq->date());
     records_->clear();
 
     Log::info(QStringLiteral("取汇总信息..."));

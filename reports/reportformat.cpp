@@ -48,7 +48,6 @@ QString currency(Money m) { return QStringLiteral("￥") + m.toString2(); }
 
 QDate monthEnd(const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
 
-int deviceDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 void makeNumberEdit(QLineEdit* edit)
 {

@@ -24,8 +24,6 @@ QString dateTimeText(const QVariant& v);
 QString currency(Money m);
 // Last day of the month of d.
 QDate monthEnd(const QDate& d);
-// Device date integer yyyy*10000 + mm*100 + dd.
-int deviceDate(const QDate& d);
 
 // Number edit: at most 8 characters, only digits (backspace, tab and enter pass), reformatted
 // "%-.8d" when left.

@@ -133,12 +133,12 @@ void TfrmJNFPCX::bbtnFindClick()
         runCommand(&cmd, this);
     } else if (rbSjd->isChecked()) {
         CInvoiceUpByDateData cmd;
-        cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
-        cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
+        cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
+        cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
         runCommand(&cmd, this);
     } else {
         CInvoiceUpByEndDateData cmd;
-        cmd.EndDate = ReportFormat::deviceDate(dtpKprq->date());
+        cmd.EndDate = DeviceRecords::dateValue(dtpKprq->date());
         runCommand(&cmd, this);
     }
 }

@@ -103,8 +103,8 @@ void TfrmRjy::bbtnFindClick()
     list_->removeRows(0, list_->rowCount());
     receiver_->registerFor(DeviceRecords::DetailDayMessage);
     CDayTradeDataUpByDate cmd;
-    cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
-    cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
+    cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
+    cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
     runCommand(&cmd, this); // a failure is shown by the runner; the list keeps what arrived
     bbtnPrint->setEnabled(list_->rowCount() > 0);
     Label3->setText(QString::number(totals_.all));

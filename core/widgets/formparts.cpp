@@ -1,7 +1,14 @@
 #include "core/widgets/formparts.h"
 
+#include "core/datamodule.h"
+
 #include <QBoxLayout>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -32,6 +39,46 @@ QHBoxLayout* buttonRow(QBoxLayout* into, std::initializer_list<QWidget*> widgets
         row->addWidget(w);
     into->addLayout(row);
     return row;
+}
+
+OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okText, const QString& cancelText,
+                     CancelAction cancelAction)
+{
+    OkCancel b;
+    b.ok = button(okText, QStringLiteral("bbtnOk"), dialog);
+    b.ok->setDefault(true);
+    b.cancel = button(cancelText, QStringLiteral("bbtnCancel"), dialog);
+    buttonRow(into, {b.ok, b.cancel});
+    if (cancelAction == CancelAction::Rejects)
+        QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return b;
+}
+
+QPushButton* closeButton(QDialog* dialog, QBoxLayout* into, const QString& text)
+{
+    auto* b = button(text, QStringLiteral("bbtnCancel"), dialog);
+    buttonRow(into, {b});
+    QObject::connect(b, &QPushButton::clicked, dialog, &QDialog::reject);
+    return b;
+}
+
+QLineEdit* field(QGridLayout* grid, const QString& caption, const char* name, QWidget* parent)
+{
+    const int row = grid->rowCount();
+    grid->addWidget(new QLabel(caption, parent), row, 0);
+    auto* e = named(new QLineEdit(parent), name);
+    e->setReadOnly(true);
+    grid->addWidget(e, row, 1);
+    return e;
+}
+
+void presetCycle(QRadioButton* natural, QRadioButton* other)
+{
+    const bool isNatural = DataModule1 && DataModule1->DeclareCycle.trimmed() == QLatin1String("1");
+    natural->setChecked(isNatural);
+    natural->setEnabled(isNatural);
+    other->setChecked(!isNatural);
+    other->setEnabled(!isNatural);
 }
 
 } // namespace FormParts
