@@ -4,16 +4,11 @@
 #include "core/localconfig.h"
 #include "core/logging.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
 #include "core/db/settingkeys.h"
 #include "core/db/upgrade.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlRecord>
-#include <QTextStream>
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -65,7 +60,7 @@ TDataModule1::~TDataModule1()
 
 bool TDataModule1::isTechnicalStaff() const { return OperatorRole == kTechnicalRole; }
 
-void TDataModule1::DataModuleCreate()
+bool TDataModule1::DataModuleCreate(QString* error)
 {
     EditionCode = QStringLiteral("2");
     BuildTag = QStringLiteral("Build0711271100");
@@ -86,10 +81,11 @@ void TDataModule1::DataModuleCreate()
         }
     } catch (const DbError& e) {
         Log::error(QStringLiteral("数据库连接失败!") + e.text());
-        DialogService::instance().message(nullptr, Dialogs::kTitle,
-                                          QStringLiteral("数据库连接失败!错误原因:\r\n") + e.text(),
-                                          DialogIcon::Error, {DialogButton::Ok});
+        if (error)
+            *error = QStringLiteral("数据库连接失败!错误原因:\r\n") + e.text();
+        return false;
     }
+    return true;
 }
 
 void TDataModule1::DataModuleDestroy()
@@ -98,38 +94,4 @@ void TDataModule1::DataModuleDestroy()
     Log::shutdown();
 }
 
-void TDataModule1::dbupdate() { Upgrade::runAll(); }
-
-void TDataModule1::templateupdate()
-{
-    for (const QString& file : {QStringLiteral("00001"), QStringLiteral("00000")})
-        for (const QString& field : {QStringLiteral("数量1"), QStringLiteral("数量2"), QStringLiteral("数量3"), QStringLiteral("数量4")})
-            changeTemplate(file, field, QStringLiteral("7"), QStringLiteral("DotMax"));
-}
-
-void TDataModule1::changeTemplate(const QString& file, const QString& fieldName, const QString& value,
-                                  const QString& attribute)
-{
-    const QString path = DataRoot::path(QStringLiteral("Template/kpfile/") + file + QStringLiteral(".xml"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("模板文件不存在: %1").arg(path).toStdString());
-    QDomDocument doc;
-    const auto parsed = doc.setContent(&f);
-    f.close();
-    if (!parsed)
-        throw std::runtime_error(QStringLiteral("模板文件格式错误: %1").arg(path).toStdString());
-    for (QDomElement e = doc.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        if (!e.hasAttribute(QStringLiteral("Name")) || e.attribute(QStringLiteral("Name")) != fieldName ||
-            !e.hasAttribute(attribute))
-            continue;
-        e.setAttribute(attribute, value);
-        break;
-    }
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("无法保存模板文件: %1").arg(path).toStdString());
-    QTextStream ts(&out);
-    ts.setEncoding(QStringConverter::Utf8);
-    doc.save(ts, 2, QDomNode::EncodingFromTextStream);
-}
+QStringList TDataModule1::dbupdate() { return Upgrade::runAll(); }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 
 class TDataModule1 : public QObject {
@@ -17,17 +18,17 @@ public:
     ~TDataModule1() override;
 
     // Opens the connection (settings from the local configuration) and reads
-    // the serial port. A failed connection is reported and start-up goes on.
-    void DataModuleCreate();
+    // the serial port. A failed connection is logged and handed back in *error
+    // ("数据库连接失败!错误原因:\r\n" + the provider's text) for the caller to show;
+    // start-up goes on.
+    bool DataModuleCreate(QString* error = nullptr);
     // Closes the connection and shuts the logging down.
     void DataModuleDestroy();
 
-    // Schema and settings upgrade; throws on failure (caught by the caller).
-    void dbupdate();
-    // Template fix-up of the two standard entry layouts; throws on failure.
-    void templateupdate();
-    static void changeTemplate(const QString& file, const QString& fieldName, const QString& value,
-                               const QString& attribute);
+    // Schema and settings upgrade (Upgrade::runAll): returns the warnings for the
+    // caller to show; throws Upgrade::StepError naming the step that failed.
+    // The template fix-up of the entry layouts is print/templatefixup.h.
+    QStringList dbupdate();
 
     // --- shared state ---
     QString BuildTag;
@@ -64,7 +65,7 @@ public:
     QString DeclareCycle;
     QString DeclareMedia;
     int HouseholdCount = 0;
-    quint8 HouseholdNo = 0;
+    quint16 HouseholdNo = 0; // four BCD digits on the device: 0..9999
     quint8 TaxItemCount = 0;
     QByteArray TaxItems;     // TaxItemCount records of 48 bytes
     QByteArray FactoryInfo;  // 48 bytes
@@ -117,9 +118,17 @@ public:
 
     bool isTechnicalStaff() const;
 
+    // To be called after a device command that may have changed the taxpayer data on the device
+    // (monitoring write-back, 完税, 更新用户信息, 更新分户编号): whoever keeps the local copy
+    // (the main window's device state) reads them back, so dj_nsrxx, the shared taxpayer values
+    // and the status bar follow the device.
+    void deviceTaxpayerDataChanged() { emit deviceTaxpayerChanged(); }
+
 signals:
     // Emitted after the operator changed (login, switch).
     void operatorChanged();
+    // See deviceTaxpayerDataChanged().
+    void deviceTaxpayerChanged();
 };
 
 extern TDataModule1* DataModule1;

@@ -5,7 +5,8 @@
 
 namespace DataRoot {
 // Folder of the delivered defaults (schema, seed, templates, pictures, help):
-// <exe>/../share/invdesk when installed, else the source tree's data/ folder.
+// <exe>/../share/invdesk when installed, else the source tree's data/ folder (not in a
+// packaged build: INVDESK_SOURCE_DATA_FALLBACK off).
 QString defaultsDir();
 
 // Resolves the data root in this order: --home DIR (from args), INVDESK_HOME,

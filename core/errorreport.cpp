@@ -27,12 +27,3 @@ bool runReportingErrors(QWidget* parent, const std::function<void()>& fn)
     }
     return false;
 }
-
-InvdeskApplication::InvdeskApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool InvdeskApplication::notify(QObject* receiver, QEvent* event)
-{
-    bool result = false;
-    runReportingErrors(nullptr, [&] { result = QApplication::notify(receiver, event); });
-    return result;
-}

@@ -47,21 +47,21 @@ QString caption(int operation)
     }
 }
 
-void finishWrite(QWidget* parent, int operation, int resultCode, const QString& errorText, const QString& successText)
+bool finishWrite(QWidget* parent, int operation, int resultCode, const QString& errorText, const QString& successText)
 {
     if (resultCode == 0) {
         Dialogs::info(parent, successText);
-        return;
+        return true;
     }
     if (leadsToChange(operation, errorText)) {
         DataModule1->CardChangeMessage = errorText;
         DataModule1->CardChangeOperation = operation;
         TfrmChangeCard frm(parent);
-        frm.exec();
-        return;
+        return frm.exec() == QDialog::Accepted;
     }
     // A failure without a text from the device still ends in a box.
     Dialogs::error(parent, errorText.isEmpty() ? QStringLiteral("未知错误类型!") : errorText);
+    return false;
 }
 
 } // namespace CardChange

@@ -19,8 +19,9 @@ QString caption(int operation);
 
 // Ends a write that the device answered with `resultCode` / `errorText`: on success the
 // success box; on a card-change text the card-change dialog (CardChangeOperation and
-// CardChangeMessage set first); otherwise the error text in an error box.
-void finishWrite(QWidget* parent, int operation, int resultCode, const QString& errorText,
+// CardChangeMessage set first); otherwise the error text in an error box. True when the data
+// are written: at once, or after card changes that ended in success.
+bool finishWrite(QWidget* parent, int operation, int resultCode, const QString& errorText,
                  const QString& successText);
 
 } // namespace CardChange

@@ -83,6 +83,8 @@ void TfrmBs::bbtnOkClick()
     CWriteDeclareDataData cmd;
     cmd.Date = DeviceRecords::dateValue(dtpRq->date());
     Declare::run(cmd, this);
-    CardChange::finishWrite(this, CardChange::Declaration, cmd.ResultCode, cmd.ErrorText,
-                            QStringLiteral("报税数据写卡成功!"));
+    // Written: the declaration is done, a second 确定 would only write it again.
+    if (CardChange::finishWrite(this, CardChange::Declaration, cmd.ResultCode, cmd.ErrorText,
+                                QStringLiteral("报税数据写卡成功!")))
+        accept();
 }

@@ -6,7 +6,7 @@
 #include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
 #include "declare/recordtext.h"
-#include "declare/settingrow.h"
+#include "core/db/settingkeys.h"
 #include "device/commands.h"
 
 #include <QHBoxLayout>
@@ -70,7 +70,7 @@ void TfrmBssxsz::bbtnOkClick()
     cmd.Limit = RecordText::twoDigitByte(days);
     if (Declare::run(cmd, this) != 0)
         return; // refused: neither the setting nor the shared value change
-    SettingRow::write(SettingKey::DeclareDeadline, text);
+    Settings::write(SettingKey::DeclareDeadline, text);
     DataModule1->DeclareDeadlineDays = days;
     accept();
 }

@@ -29,4 +29,6 @@ TfrmCcsj::TfrmCcsj(QWidget* parent) : QDialog(parent)
     edtCcrq->setText(f.productionDate);
     edtYjbbh->setText(f.hardwareVersion);
     edtRjbbh->setText(f.softwareVersion);
+    for (QLineEdit* e : {edtJqbh, edtCcrq, edtYjbbh, edtRjbbh})
+        FormParts::fitText(e);
 }

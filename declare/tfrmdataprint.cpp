@@ -1,7 +1,7 @@
 #include "declare/tfrmdataprint.h"
 
 #include "core/dialogs/dialogservice.h"
-#include "core/localconfig.h"
+#include "core/widgets/printing.h"
 #include "declare/machinereport.h"
 
 #include <QPainter>
@@ -65,7 +65,7 @@ TfrmDataPrint::TfrmDataPrint(const QStringList& lines, QWidget* parent) : QDialo
 void TfrmDataPrint::tlbbPrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    const QString pdf = LocalConfig::pdfOutput();
+    const QString pdf = Printing::configuredPdfFile(windowTitle());
     if (!pdf.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
@@ -85,6 +85,6 @@ bool TfrmDataPrint::printOn(QPrinter& printer)
     const double sx = double(printer.logicalDpiX()) / pnlPage->logicalDpiX();
     const double sy = double(printer.logicalDpiY()) / pnlPage->logicalDpiY();
     const QPoint at = pnlPage->mapTo(this, QPoint(0, 0));
-    MachineReport::draw(p, QPoint(int(at.x() * sx), int(at.y() * sy)), lines_, pnlPage->font());
+    MachineReport::draw(p, QPoint(int(at.x() * sx), int(at.y() * sy)), lines_, Printing::font(pnlPage->font()));
     return p.end();
 }

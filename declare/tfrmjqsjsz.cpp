@@ -3,7 +3,6 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/widgets/formparts.h"
-#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
@@ -34,9 +33,9 @@ TfrmJqsjsz::TfrmJqsjsz(QWidget* parent) : QDialog(parent)
     g->addWidget(bsSkinTimeEdit1);
     top->addWidget(group);
 
-    bbtnOk = FormParts::button(QStringLiteral("设置(&O)"), QStringLiteral("bbtnOk"), this);
-    bbtnOk->setDefault(true);
-    FormParts::buttonRow(top, {bbtnOk});
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, top, QStringLiteral("设置(&O)"));
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmJqsjsz::bbtnOkClick);
 }
 

@@ -12,6 +12,7 @@ public:
 
     QLineEdit* bsSkinTimeEdit1 = nullptr;
     QPushButton* bbtnOk = nullptr;
+    QPushButton* bbtnCancel = nullptr; // "取消(&C)" closes the window
 
 public slots:
     void FormShow();

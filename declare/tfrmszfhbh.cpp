@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/db/settingkeys.h"
 #include "core/widgets/formparts.h"
-#include "declare/settingrow.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -54,12 +54,12 @@ void TfrmSzfhbh::bbtnOkClick()
         return;
     const QString number = item->text(0);
     try {
-        Db::transaction([&] { SettingRow::write(SettingKey::HouseholdNo, number); });
+        Settings::write(SettingKey::HouseholdNo, number);
     } catch (const DbError& e) {
         Dialogs::error(this, QStringLiteral("设置当前分户编号失败!错误原因:\r\n") + e.text());
         return;
     }
     Dialogs::info(this, QStringLiteral("设置当前分户编号成功!"));
-    DataModule1->HouseholdNo = quint8(number.toInt());
+    DataModule1->HouseholdNo = quint16(number.toInt());
     accept();
 }

@@ -37,6 +37,7 @@ TfrmTest::TfrmTest(QWidget* parent) : QDialog(parent)
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
     top->addWidget(Memo1);
+    bbtnCancel = FormParts::closeButton(this, top);
     connect(Button1, &QPushButton::clicked, this, &TfrmTest::Button1Click);
 
     receiver_ = new DeviceMessageReceiver(this);

@@ -16,6 +16,7 @@ public:
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* bbtnCancel = nullptr; // "取消(&C)" closes the window
 
 public slots:
     void Button1Click();

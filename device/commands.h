@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <cstdint>
@@ -111,6 +112,9 @@ public:
     QString CommandName;
     qint32 ResultCode = 0; // 0 success, -1 failure
     QString ErrorText;
+    // The device's error byte of a failed library call (also for rows that show nothing), so a
+    // caller can tell the device's answer from a failed link; 0 after success or no call.
+    int DeviceErrorCode = 0;
     QString ReplyText;
     // Taken from the shared state on the UI thread before the worker starts,
     // so that the worker reads nothing shared.
@@ -130,9 +134,11 @@ public:
     quint32 BodyLength = 0; // filled by the worker (sent big-endian)
     // Taken with Port and SerialTimeout before the worker starts.
     QString ServerUrl;
-    int NetTimeout = 0;      // milliseconds; 0: no limit
+    int NetTimeout = 0;      // milliseconds; 0: not set (the transport's default limit)
     int FrameSize = 0;       // send buffer in bytes; 0: the transport's default
     QByteArray PacketHeader; // 8 bytes
+    // Set by the runner when the user stops the wait; the exchange then ends as cancelled.
+    std::atomic<bool> CancelRequested{false};
 
 protected:
     using CBaseData::CBaseData;

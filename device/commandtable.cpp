@@ -329,10 +329,16 @@ QString deviceErrorText(int code)
 
 QString lastDeviceErrorText()
 {
+    const int code = lastDeviceErrorCode();
+    return code < 0 ? kUnknownErrorText : deviceErrorText(code);
+}
+
+int lastDeviceErrorCode()
+{
     unsigned char code = 0;
     if (GetLastErrorNum(&code) != 0)
-        return kUnknownErrorText;
-    return deviceErrorText(code);
+        return -1;
+    return code;
 }
 
 int deviceErrorCount() { return static_cast<int>(sizeof(kErrors) / sizeof(kErrors[0])); }

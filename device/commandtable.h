@@ -60,6 +60,8 @@ inline const QString kNoValidDataText = QStringLiteral("无有效数据!");
 QString deviceErrorText(int code);
 // Asks the library for the last error: kUnknownErrorText when GetLastErrorNum itself fails.
 QString lastDeviceErrorText();
+// The same as a code: -1 when GetLastErrorNum itself fails.
+int lastDeviceErrorCode();
 // Number of entries of the error table and their codes, for tools.
 int deviceErrorCount();
 int deviceErrorCodeAt(int index);

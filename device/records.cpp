@@ -54,6 +54,24 @@ QString text(const QByteArray& record, int offset, int size)
 
 QDate date(const QByteArray& record, int offset) { return bcd(record, offset, 4).date(); }
 
+QDate strictDate(const QByteArray& record, int offset)
+{
+    const uchar* p = field(record, offset, 4);
+    if (!p)
+        return {};
+    int digits[8];
+    for (int i = 0; i < 4; ++i) {
+        digits[2 * i] = p[i] >> 4;
+        digits[2 * i + 1] = p[i] & 0x0f;
+        if (digits[2 * i] > 9 || digits[2 * i + 1] > 9)
+            return {};
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    if (year == 0)
+        return {};
+    return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+}
+
 QDateTime dateTime(const QByteArray& record, int offset) { return bcd(record, offset, 7); }
 
 qint32 dateValue(const QDate& date) { return date.year() * 10000 + date.month() * 100 + date.day(); }

@@ -29,7 +29,10 @@ QString text(const QByteArray& record, int offset, int size);
 // 4-byte BCD date (yy yy mm dd) as BcdToDateTime reads it; a field not wholly inside the record
 // gives 2000-01-01, as a short date does there.
 QDate date(const QByteArray& record, int offset);
-// 7-byte BCD date-time, read the same way.
+// The same field as a date only when its digits form one (decimal digits, year not zero, a real
+// month and day); otherwise, and outside the record, an invalid QDate.
+QDate strictDate(const QByteArray& record, int offset);
+// 7-byte BCD date-time, read as date() reads a date.
 QDateTime dateTime(const QByteArray& record, int offset);
 
 // A date as the device functions take it: year * 10000 + month * 100 + day.

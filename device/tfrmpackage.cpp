@@ -5,27 +5,19 @@
 #include "core/dialogs/dialogservice.h"
 #include "device/workers.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
-#include <QThread>
+#include <QPushButton>
 #include <QTimer>
-
-#include <mutex>
 
 namespace {
 
 QString twoDigits(int value)
 {
     return value < 10 ? QStringLiteral("0") + QString::number(value) : QString::number(value);
-}
-
-void showBox(DialogIcon icon, const QString& text)
-{
-    DialogService::instance().message(nullptr, Dialogs::kTitle, text, icon, {DialogButton::Ok});
 }
 
 // Boxes of a worker started by the window: queued to the UI thread, shown whenever its loop
@@ -37,31 +29,10 @@ void postBox(DialogIcon icon, const QString& text)
         Log::error(text);
         return;
     }
-    QMetaObject::invokeMethod(app, [icon, text] { showBox(icon, text); }, Qt::QueuedConnection);
-}
-
-// Looks the command up; on failure marks it failed and returns nullptr with the reason.
-const CommandRow* selectRow(CBaseData* command, QString* reason)
-{
-    if (!command) {
-        *reason = unknownCommandText(QString());
-        return nullptr;
-    }
-    const CommandRow* row = findCommandRow(command->CommandName);
-    if (!row) {
-        command->ResultCode = -1;
-        command->ErrorText = unknownCommandText(command->CommandName);
-        *reason = command->ErrorText;
-    }
-    return row;
+    QMetaObject::invokeMethod(app, [icon, text] { showWorkerBox(icon, text); }, Qt::QueuedConnection);
 }
 
 } // namespace
-
-QString unknownCommandText(const QString& name)
-{
-    return QStringLiteral("无法执行的命令: \"%1\"").arg(name);
-}
 
 // ---- PackageClock ---------------------------------------------------------------------------
 
@@ -86,7 +57,7 @@ QString PackageClock::text() const
 
 // ---- TfrmPackage ----------------------------------------------------------------------------
 
-TfrmPackage::TfrmPackage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+TfrmPackage::TfrmPackage(QWidget* parent, int leadInMs) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmPackage"));
     setModal(true);
@@ -126,7 +97,7 @@ TfrmPackage::TfrmPackage(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     tmrPackage->setInterval(1000);
     connect(tmrPackage, &QTimer::timeout, this, &TfrmPackage::tmrPackageTimer);
 
-    FormCreate();
+    FormCreate(leadInMs);
 }
 
 TfrmPackage::~TfrmPackage()
@@ -137,7 +108,7 @@ TfrmPackage::~TfrmPackage()
         worker_.join();
 }
 
-void TfrmPackage::FormCreate()
+void TfrmPackage::FormCreate(int leadInMs)
 {
     pbrPackage->setRange(0, 60);
     clock_ = PackageClock();
@@ -146,15 +117,37 @@ void TfrmPackage::FormCreate()
     tmrPackage->start();
 
     QString reason;
-    const CommandRow* row = selectRow(CurrentCommand, &reason);
-    if (!row) {
+    row_ = commandRowFor(CurrentCommand, &reason);
+    if (!row_) {
         refuse(reason);
         return;
     }
-    Label1->setText(QString::fromUtf8(row->progress));
+    Label1->setText(QString::fromUtf8(row_->progress));
     Label1->adjustSize();
+    if (row_->outcome == Outcome::Network) {
+        bbtnCancel = new QPushButton(QStringLiteral("取消(&C)"), Panel1);
+        bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+        bbtnCancel->setGeometry(165, 88, 75, 22);
+        bbtnCancel->setAutoDefault(false);
+        connect(bbtnCancel, &QPushButton::clicked, this, &TfrmPackage::bbtnCancelClick);
+    }
+    if (leadInMs > 0)
+        QTimer::singleShot(leadInMs, this, &TfrmPackage::startWorker);
+    else
+        startWorker();
+}
+
+void TfrmPackage::startWorker()
+{
+    if (worker_.joinable() || !row_)
+        return;
     captureWorkerSettings(*CurrentCommand);
-    worker_ = std::thread(runCommandWorker, std::cref(*row), &CurrentCommand, BoxSink(postBox));
+    const CommandRow* row = row_;
+    worker_ = std::thread([this, row] {
+        runCommandWorker(*row, &CurrentCommand, BoxSink(postBox));
+        // Queued: runs on the window's thread; the window outlives this thread (joined).
+        QMetaObject::invokeMethod(this, &TfrmPackage::closeWhenDone, Qt::QueuedConnection);
+    });
 }
 
 void TfrmPackage::refuse(const QString& text)
@@ -172,6 +165,9 @@ int TfrmPackage::exec()
 {
     if (refused_)
         return QDialog::Rejected;
+    // Already done (its completion was handled before the loop ran).
+    if (finished_)
+        return result();
     return QDialog::exec();
 }
 
@@ -179,6 +175,19 @@ void TfrmPackage::reject()
 {
     if (finished_)
         QDialog::reject();
+    else if (bbtnCancel)
+        bbtnCancelClick();
+}
+
+void TfrmPackage::bbtnCancelClick()
+{
+    auto* net = dynamic_cast<CNetworkData*>(CurrentCommand);
+    if (!net || finished_)
+        return;
+    net->CancelRequested.store(true);
+    if (bbtnCancel)
+        bbtnCancel->setEnabled(false);
+    Log::info(QString::fromUtf8(row_->name) + QStringLiteral(": 用户取消等待"));
 }
 
 void TfrmPackage::tmrPackageTimer()
@@ -186,88 +195,25 @@ void TfrmPackage::tmrPackageTimer()
     clock_.tick();
     pbrPackage->setValue(clock_.position());
     showtime->setText(clock_.text());
-    if (CommandDoneEvent.tryWait()) {
-        pbrPackage->setValue(0);
-        tmrPackage->stop();
-        finished_ = true;
-        accept();
-    }
+    closeWhenDone();
 }
 
-// ---- runners --------------------------------------------------------------------------------
+void TfrmPackage::closeWhenDone()
+{
+    if (finished_ || !CommandDoneEvent.tryWait())
+        return;
+    pbrPackage->setValue(0);
+    tmrPackage->stop();
+    finished_ = true;
+    accept();
+}
 
-int runCommand(CBaseData* command, QWidget* parent)
+// ---- the window runner ----------------------------------------------------------------------
+
+int runCommand(CBaseData* command, QWidget* parent, int leadInMs)
 {
     CurrentCommand = command;
-    TfrmPackage frm(parent ? parent : QApplication::activeWindow());
+    TfrmPackage frm(parent ? parent : QApplication::activeWindow(), leadInMs);
     frm.exec();
     return command ? command->ResultCode : -1;
-}
-
-namespace {
-// Runs the worker on its own thread and waits, handling the records that arrive meanwhile;
-// the worker's boxes are collected.
-int runWaiting(const CommandRow& row, CBaseData* command, QList<QPair<DialogIcon, QString>>& boxes)
-{
-    std::mutex boxesMutex;
-    BoxSink collect = [&](DialogIcon icon, const QString& text) {
-        std::lock_guard<std::mutex> lock(boxesMutex);
-        boxes.append({icon, text});
-    };
-
-    QAbstractEventDispatcher* dispatcher =
-        QCoreApplication::instance() ? QAbstractEventDispatcher::instance(QThread::currentThread()) : nullptr;
-    captureWorkerSettings(*command);
-    CommandDoneEvent.reset();
-    std::thread worker([&] {
-        runCommandWorker(row, &CurrentCommand, collect);
-        if (dispatcher)
-            dispatcher->wakeUp();
-    });
-    if (dispatcher) {
-        // Records for receivers on this thread arrive as queued calls: keep handling them.
-        while (!CommandDoneEvent.tryWait())
-            dispatcher->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    } else {
-        CommandDoneEvent.wait();
-    }
-    worker.join();
-    return command->ResultCode;
-}
-} // namespace
-
-int runCommandSync(CBaseData* command)
-{
-    CurrentCommand = command;
-    QString reason;
-    const CommandRow* row = selectRow(command, &reason);
-    if (!row) {
-        Log::error(reason);
-        Dialogs::error(nullptr, reason);
-        return -1;
-    }
-    QList<QPair<DialogIcon, QString>> boxes;
-    runWaiting(*row, command, boxes);
-    for (const auto& box : boxes)
-        showBox(box.first, box.second);
-    return command->ResultCode;
-}
-
-int runCommandCollecting(CBaseData* command, QStringList* boxTexts)
-{
-    CurrentCommand = command;
-    QString reason;
-    const CommandRow* row = selectRow(command, &reason);
-    if (!row) {
-        Log::error(reason);
-        if (command)
-            command->ResultCode = -1;
-        return -1;
-    }
-    QList<QPair<DialogIcon, QString>> boxes;
-    runWaiting(*row, command, boxes);
-    if (boxTexts)
-        for (const auto& box : boxes)
-            *boxTexts << box.second;
-    return command->ResultCode;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The command runner: the modal window TfrmPackage for the program, runCommandSync for tools
-// and tests. Both run the same worker routine and wait on CommandDoneEvent.
+// and tests (device/commandrunner.h). Both run the same worker routine and wait on
+// CommandDoneEvent.
+#include "device/commandrunner.h"
 #include "device/commands.h"
 
 #include <QDialog>
@@ -12,7 +14,9 @@
 class QFrame;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
+struct CommandRow;
 
 // Elapsed time and progress position of the runner, advanced once per tick.
 class PackageClock {
@@ -36,16 +40,20 @@ class TfrmPackage : public QDialog {
     Q_OBJECT
 public:
     // Runs CurrentCommand: starts its worker, or refuses (with an error box, ResultCode -1)
-    // when there is no command or its name is not in the command table.
-    explicit TfrmPackage(QWidget* parent = nullptr);
+    // when there is no command or its name is not in the command table. With `leadInMs` the
+    // worker starts only after that wait; meanwhile the window already shows the command's
+    // progress text and counts the time, and window messages keep being handled.
+    explicit TfrmPackage(QWidget* parent = nullptr, int leadInMs = 0);
     ~TfrmPackage() override;
 
     // Returns at once (Rejected) when the start was refused.
     int exec() override;
-    // Only the worker's completion closes the window.
+    // Only the worker's completion closes the window; on a server exchange Escape asks it to
+    // stop, as the cancel button does.
     void reject() override;
 
     bool refused() const { return refused_; }
+    bool workerStarted() const { return worker_.joinable(); }
     const PackageClock& clock() const { return clock_; }
 
     QFrame* Panel1 = nullptr;
@@ -54,32 +62,30 @@ public:
     QLabel* showtime = nullptr;
     QProgressBar* pbrPackage = nullptr;
     QTimer* tmrPackage = nullptr;
+    // Server exchanges only (null otherwise): asks the exchange to stop waiting.
+    QPushButton* bbtnCancel = nullptr;
 
 public slots:
+    // Once a second: advances the bar and the elapsed time.
     void tmrPackageTimer();
+    void bbtnCancelClick();
 
 private:
-    void FormCreate();
+    void FormCreate(int leadInMs);
+    void startWorker();
+    // Closes the window when the worker has signalled; the worker calls it as it ends, so the
+    // window closes at once rather than at the next tick.
+    void closeWhenDone();
     void refuse(const QString& text);
 
     PackageClock clock_;
     std::thread worker_;
+    const CommandRow* row_ = nullptr;
     bool refused_ = false;
     bool finished_ = false;
 };
 
-// Text of a refused start.
-QString unknownCommandText(const QString& name);
-
 // Makes `command` the current command and runs it in the runner window, owned by `parent`
-// (default: the active window).
+// (default: the active window), after a lead-in wait of `leadInMs` (see TfrmPackage).
 // Returns the command's ResultCode.
-int runCommand(CBaseData* command, QWidget* parent = nullptr);
-
-// Runs `command` without a window: same worker routine, waits on CommandDoneEvent while
-// processing this thread's events (so records reach receivers on this thread), then shows the
-// worker's boxes through the dialog service. Call it on the UI thread. Returns ResultCode.
-int runCommandSync(CBaseData* command);
-// As runCommandSync, but the worker's boxes are handed back as texts instead of shown, and a
-// command the table does not know fails quietly (logged).
-int runCommandCollecting(CBaseData* command, QStringList* boxTexts);
+int runCommand(CBaseData* command, QWidget* parent = nullptr, int leadInMs = 0);

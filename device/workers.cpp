@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<NetworkWork> g_networkWork[kCommandCount];
 
+// "没有已分发但未使用的发票号!"
+constexpr int kNoDispensedCode = 41;
+
 
 struct PendingBox {
     bool show = false;
@@ -24,9 +27,20 @@ struct PendingBox {
     }
 };
 
+// Answers that only say a query found nothing in a normal state (no roll dispensed yet, as before
+// the first distribution): information in the log, not errors. The caller still gets the failure.
+bool nothingToReport(const CommandRow& row, const QString& text)
+{
+    return row.id == CommandId::DispensedInvoiceInfoUp && text == deviceErrorText(kNoDispensedCode);
+}
+
 void failWith(const CommandRow& row, CBaseData& cmd, const QString& text, PendingBox& box)
 {
-    Log::error(QString::fromUtf8(row.name) + QStringLiteral(": ") + text);
+    const QString line = QString::fromUtf8(row.name) + QStringLiteral(": ") + text;
+    if (nothingToReport(row, text))
+        Log::info(line);
+    else
+        Log::error(line);
     switch (row.outcome) {
     case Outcome::Box:
         cmd.ResultCode = -1;
@@ -59,6 +73,7 @@ void runDevice(const CommandRow& row, CBaseData& cmd, PendingBox& box)
         ScopedStreamLayout layout(row.stream, row.recordSize);
         rc = row.work(cmd, timeout);
     }
+    cmd.DeviceErrorCode = 0;
     if (rc == 0) {
         if (row.outcome != Outcome::NoResultCode)
             cmd.ResultCode = 0;
@@ -72,7 +87,8 @@ void runDevice(const CommandRow& row, CBaseData& cmd, PendingBox& box)
         cmd.ResultCode = -1;
         return;
     }
-    const QString text = lastDeviceErrorText();
+    cmd.DeviceErrorCode = lastDeviceErrorCode();
+    const QString text = cmd.DeviceErrorCode < 0 ? kUnknownErrorText : deviceErrorText(cmd.DeviceErrorCode);
     if (row.noDataIsSuccess && text == kNoValidDataText) {
         cmd.ResultCode = 0;
         return;

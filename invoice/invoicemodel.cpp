@@ -1,12 +1,24 @@
 #include "invoice/invoicemodel.h"
 
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 #include "core/helpers/helpers.h"
 
 #include <QRegularExpression>
 #include <cmath>
 
 namespace Invoice {
+
+Money singleInvoiceLimit(const QByteArray& taxpayerRecord)
+{
+    constexpr int kAt = 264;
+    if (taxpayerRecord.size() < kAt + 4)
+        return invoiceLimit();
+    qint64 fen = 0;
+    for (int i = 3; i >= 0; --i)
+        fen = (fen << 8) | uchar(taxpayerRecord[kAt + i]);
+    return fen == 0 ? invoiceLimit() : Money::fromFen(fen);
+}
 
 QString captionSuffix(int mode)
 {
@@ -42,11 +54,10 @@ KindTables parseKindTables(const QString& bdy)
 
 KindTables loadKindTables(const QString& kindCode)
 {
-    const QVariant nr = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                                   {{QStringLiteral("xm"), QStringLiteral("bdy")}, {QStringLiteral("bm"), kindCode}});
-    if (!nr.isValid() || nr.isNull())
+    const std::optional<QString> nr = Settings::find(SettingKey::KindTables, kindCode);
+    if (!nr)
         return {};
-    return parseKindTables(nr.toString());
+    return parseKindTables(*nr);
 }
 
 bool isPlainIdentifier(const QString& name)
@@ -57,9 +68,7 @@ bool isPlainIdentifier(const QString& name)
 
 QString kindName(const QString& kindCode)
 {
-    const QVariant nr = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                                   {{QStringLiteral("xm"), QStringLiteral("fpdm")}, {QStringLiteral("bm"), kindCode}});
-    return nr.isValid() ? nr.toString().trimmed() : QString();
+    return Settings::value(SettingKey::KindName, kindCode).trimmed();
 }
 
 QString invoiceNoText(qint64 number) { return InvoiceNumberText(number); }

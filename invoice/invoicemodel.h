@@ -3,6 +3,7 @@
 // amounts. Plain values and free functions; no window, no device.
 #include "core/db/money.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ inline const QString kFlagVoid = QStringLiteral("3");
 // Largest amount the device's 32-bit fen field holds.
 constexpr qint64 kLimitFen = 4294967295LL;
 inline Money invoiceLimit() { return Money::fromFen(kLimitFen); }
+// The single-invoice limit the device keeps in its taxpayer record (bytes 264-267, fen, least
+// significant byte first). invoiceLimit() when the record is too short or sets no limit (0).
+Money singleInvoiceLimit(const QByteArray& taxpayerRecord);
 
 // Window caption suffix of a mode: "[填开]", "[退票]", "[发票重打]"; empty for other modes.
 QString captionSuffix(int mode);

@@ -36,6 +36,18 @@ QString unsignedText(const QString& text)
 
 } // namespace
 
+QString deviceTextTooLong(const QString& fieldName, const QString& text, int bytes)
+{
+    bool ok = false;
+    const QByteArray gbk = toGbk(text, &ok);
+    if (!ok || gbk.size() <= bytes)
+        return QString();
+    return QStringLiteral("%1超过税控器的长度限制:最多%2个汉字或%3个字母、数字,请缩短后再开票!")
+        .arg(fieldName)
+        .arg(bytes / 2)
+        .arg(bytes);
+}
+
 int lastDigitRow(const QString& name)
 {
     if (name.isEmpty())
@@ -65,6 +77,8 @@ bool InvoiceRecord::build(const Invoice::FormFields& fields, const QString& line
         if (f.kind != Invoice::FieldKind::Edit && f.kind != Invoice::FieldKind::ComboBox)
             continue;
         if (f.kind == Invoice::FieldKind::ComboBox && f.field.compare(QLatin1String("fkhm"), Qt::CaseInsensitive) == 0) {
+            if (const QString tooLong = deviceTextTooLong(f.name, f.text, kPayerBytes); !tooLong.isEmpty())
+                return fail(tooLong);
             rec.payer = f.text;
             continue;
         }
@@ -79,6 +93,8 @@ bool InvoiceRecord::build(const Invoice::FormFields& fields, const QString& line
         if (column == QLatin1String("xmzy") || column == QLatin1String("xmmc")) {
             if (f.text.isEmpty())
                 continue;
+            if (const QString tooLong = deviceTextTooLong(f.name, f.text, kItemNameBytes); !tooLong.isEmpty())
+                return fail(tooLong);
             slot.used = true;
             slot.line.name = f.text;
             slot.line.taxItem = lookup ? lookup(f.text) : 0;
@@ -117,24 +133,27 @@ bool InvoiceRecord::toBytes(QByteArray* out, QString* error) const
     char* p = r.data();
     putLe16(p, household);
     bool ok = true;
-    const QByteArray payerBytes = toGbkCut(payer, kPayerBytes, &ok);
-    if (!ok) {
+    auto refuse = [&](const QString& text) {
         if (error)
-            *error = QStringLiteral("付款方名称含有税控器无法保存的字符:") + payer;
+            *error = text;
         return false;
-    }
+    };
+    const QByteArray payerBytes = toGbk(payer, &ok);
+    if (!ok)
+        return refuse(QStringLiteral("付款方名称含有税控器无法保存的字符:") + payer);
+    if (const QString tooLong = deviceTextTooLong(QStringLiteral("付款方名称"), payer, kPayerBytes); !tooLong.isEmpty())
+        return refuse(tooLong);
     std::memcpy(p + 2, payerBytes.constData(), size_t(payerBytes.size()));
     const int n = qMin<int>(int(lines.size()), kInvoiceLineSlots);
     putLe16(p + 202, quint16(n));
     for (int i = 0; i < n; ++i) {
         const InvoiceLine& l = lines[i];
         char* s = p + 204 + i * kInvoiceLineSize;
-        const QByteArray name = toGbkCut(l.name, kItemNameBytes, &ok);
-        if (!ok) {
-            if (error)
-                *error = QStringLiteral("项目名称含有税控器无法保存的字符:") + l.name;
-            return false;
-        }
+        const QByteArray name = toGbk(l.name, &ok);
+        if (!ok)
+            return refuse(QStringLiteral("项目名称含有税控器无法保存的字符:") + l.name);
+        if (const QString tooLong = deviceTextTooLong(QStringLiteral("项目名称"), l.name, kItemNameBytes); !tooLong.isEmpty())
+            return refuse(tooLong);
         std::memcpy(s, name.constData(), size_t(name.size()));
         putLe32(s + 20, l.quantity);
         s[24] = char(l.taxItem);
@@ -194,6 +213,52 @@ std::optional<DeviceInvoiceRecord> DeviceInvoiceRecord::parse(const QByteArray& 
     r.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
     r.refundedNo = DeviceRecords::le32(bytes, 24);
     return r;
+}
+
+QString scaledQuantityText(quint32 scaled)
+{
+    if (scaled == 0)
+        return QString();
+    const int decimals = int(scaled >> 24);
+    QString digits = QString::number(scaled & 0xFFFFFFu);
+    if (decimals == 0)
+        return digits;
+    if (digits.size() <= decimals)
+        digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
+    return digits.left(digits.size() - decimals) + QLatin1Char('.') + digits.right(decimals);
+}
+
+std::optional<DeviceInvoiceDetail> DeviceInvoiceDetail::parse(const QByteArray& bytes)
+{
+    if (bytes.size() < kInvoiceDetailHeadSize)
+        return std::nullopt;
+    const int n = uchar(bytes[15]);
+    if (n > kInvoiceLineSlots || bytes.size() < kInvoiceDetailHeadSize + n * kInvoiceLineSize)
+        return std::nullopt;
+    DeviceInvoiceDetail d;
+    d.code = BytesToHex(bytes, 0, 20);
+    d.number = le32(bytes, 10);
+    d.kind = quint8(bytes[14]);
+    d.issued = BcdToDateTime(QByteArrayView(bytes.constData() + 16, 7));
+    d.operatorNo = quint8(bytes[23]);
+    d.cents = le32(bytes, 24);
+    const QByteArray code = bytes.mid(28, 8);
+    d.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
+    d.refundedNo = le32(bytes, 36);
+    d.household = quint16(uchar(bytes[40]) | (uchar(bytes[41]) << 8));
+    d.payer = recordText(bytes, 42, 200);
+    for (int i = 0; i < n; ++i) {
+        const int at = kInvoiceDetailHeadSize + i * kInvoiceLineSize;
+        InvoiceLine l;
+        l.name = recordText(bytes, at, 20);
+        l.quantity = le32(bytes, at + 20);
+        l.quantityText = scaledQuantityText(l.quantity);
+        l.taxItem = quint8(bytes[at + 24]);
+        l.cents = le32(bytes, at + 28);
+        l.row = i + 1;
+        d.lines.append(l);
+    }
+    return d;
 }
 
 QString kindCaption(int kind)

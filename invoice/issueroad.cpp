@@ -3,6 +3,7 @@
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
@@ -10,6 +11,7 @@
 #include "device/devicenotifier.h"
 #include "device/tfrmpackage.h"
 #include "invoice/issuesupport.h"
+#include "invoice/linecalc.h"
 #include "print/invoiceprinter.h"
 
 #include <QApplication>
@@ -98,10 +100,9 @@ IssueTables IssueTables::forKind(const QString& kindCode, int rowCount)
 {
     IssueTables t;
     t.rowCount = rowCount;
-    const QVariant nr = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                                   {{QStringLiteral("xm"), QStringLiteral("bdy")}, {QStringLiteral("bm"), kindCode}});
-    const QStringList names = nr.toString().split(QLatin1Char('|'));
-    if (nr.isValid() && !nr.toString().isEmpty()) {
+    const QString nr = Settings::find(SettingKey::KindTables, kindCode).value_or(QString());
+    const QStringList names = nr.split(QLatin1Char('|'));
+    if (!nr.isEmpty()) {
         t.header = names.value(0).trimmed();
         t.line = names.value(1).trimmed();
         t.extra = names.value(2).trimmed();
@@ -201,7 +202,7 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
         else if (c == QLatin1String("jdhm"))
             f.text = dm_.InvoiceNo;
         else if (c == QLatin1String("jddm"))
-            f.text = dm_.InvoiceCode;
+            f.text = Invoice::printedInvoiceCode(dm_.InvoiceCode); // printed as its last 12 digits
         else if (c == QLatin1String("skhm") || c == QLatin1String("skdw"))
             f.text = result_.taxpayerName;
     }
@@ -365,12 +366,8 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
         Db::transaction([&] {
             for (const Row& r : rows)
                 IssueSql::insertRow(r.table, r.values);
-            for (const StockMove& m : moves) {
-                const QVariantMap p{{QStringLiteral("plumc"), m.name}};
-                if (Db::scalar(QStringLiteral("select pluid from qy_blmx where plumc=:plumc"), p).isValid())
-                    Db::exec(QStringLiteral("update qy_blmx set kc=kc-:kc where plumc=:plumc"),
-                             {{QStringLiteral("kc"), m.quantity.toVariant()}, {QStringLiteral("plumc"), m.name}});
-            }
+            for (const StockMove& m : moves)
+                IssueSql::moveStock(m.name, m.quantity);
         });
     } catch (const DbError& e) {
         Log::error(QStringLiteral("invoice %1 %2 issued on the device but not stored: %3")
@@ -396,7 +393,44 @@ int IssueRoad::SaveInvoice(int mode, const IssueTables& tables, Invoice::FormFie
     return 0;
 }
 
-void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
+namespace {
+// The reprint: the stored invoice through the same print road as its first print. A refund's
+// amount printed negated then (whichever refund road issued it), so it does again; the form
+// keeps showing the stored values.
+void printStoredInvoice(IssueWindow& w, const TDataModule1& dm)
+{
+    const Invoice::FormFields shown = w.issueFields();
+    const QString fpbz = Db::scalar(QStringLiteral("select fpbz from fp_zb where nsrdjh=:nsrdjh and fpdm=:fpdm and fphm=:fphm"),
+                                    {{QStringLiteral("nsrdjh"), dm.TaxpayerId},
+                                     {QStringLiteral("fpdm"), dm.InvoiceCode},
+                                     {QStringLiteral("fphm"), dm.InvoiceNo.trimmed().toLongLong()}})
+                             .toString();
+    if (fpbz != Invoice::kFlagRefund) {
+        w.printInvoice();
+        return;
+    }
+    Invoice::FormFields printed = shown;
+    std::optional<Money> total;
+    for (Invoice::FormField& f : printed)
+        if (f.kind == Invoice::FieldKind::Edit && isColumn(f, "kpje"))
+            if (const std::optional<Money> v = Money::parse(f.text.trimmed()); v && *v > Money()) {
+                f.text = (-*v).toString2();
+                total = -*v;
+            }
+    // The capital text follows the amount, as it did when the amount was negated at the issue.
+    if (total)
+        for (Invoice::FormField& f : printed)
+            if (f.kind == Invoice::FieldKind::Edit && f.name.contains(QStringLiteral("合计人民币")))
+                f.text = Invoice::capitalTotal(*total).text;
+    w.setIssueFields(printed);
+    w.printInvoice();
+    w.setIssueFields(shown);
+}
+
+// How far an invoice got on the road.
+enum class Stage { Before, Issued, Stored };
+
+void issueSteps(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run, Stage* stage)
 {
     QWidget* parent = w.issueWidget();
     const int mode = w.issueMode();
@@ -415,7 +449,7 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         return;
     }
     if (mode == 6) {
-        w.printInvoice();
+        printStoredInvoice(w, dm);
         return;
     }
     if ((mode == 3 || mode == 5) && !w.checkBeforeIssue()) {
@@ -432,15 +466,9 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     const bool inventory = dm.InventoryEnabled == 1;
     const QString taxpayer = dm.TaxpayerId;
     TaxItemLookup lookup = [&](const QString& name) { return lookupTaxItem(name, inventory, taxpayer); };
-    try {
-        if (!InvoiceRecord::build(fields, tables.line, dm.HouseholdNo, lookup, &record, &error)
-            || !record.toBytes(&bytes, &error)) {
-            Dialogs::info(parent, error);
-            giveUp();
-            return;
-        }
-    } catch (const DbError& e) {
-        Dialogs::error(parent, e.text());
+    if (!InvoiceRecord::build(fields, tables.line, dm.HouseholdNo, lookup, &record, &error)
+        || !record.toBytes(&bytes, &error)) {
+        Dialogs::info(parent, error);
         giveUp();
         return;
     }
@@ -456,10 +484,14 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
     int rc = -1;
     if (mode == 3) {
         rc = road.MakeInvoice(bytes);
-        if (rc == 0)
+        if (rc == 0) {
+            *stage = Stage::Issued;
             road.readIssuedAmount();
+        }
     } else {
         rc = road.CancelInvoice(bytes);
+        if (rc == 0)
+            *stage = Stage::Issued;
     }
     if (rc != 0) {
         giveUp();
@@ -473,17 +505,51 @@ void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
         giveUp();
         return;
     }
+    *stage = Stage::Stored;
+    w.invoiceStored();
     w.setIssueFields(fields);
     w.refreshNumberLabels();
     sendRealTime(dm, parent, road.result().number, DeviceRecords::DetailDayMessage);
-    w.printInvoice();
+    const bool printed = w.printInvoice();
     if (mode == 3) {
-        if (Dialogs::askYesNo(parent, kNextInvoiceText)) {
+        if (Dialogs::askYesNo(parent, printed ? kNextInvoiceText : kNotPrintedNextText)) {
             w.lockInvoice(true);
             w.startNextInvoice();
         }
         return;
     }
-    Dialogs::info(parent, kRefundDoneText);
+    Dialogs::info(parent, printed ? kRefundDoneText : kRefundNotPrintedText);
     w.closeInvoiceWindow();
+}
+} // namespace
+
+void runIssueRoad(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run)
+{
+    Stage stage = Stage::Before;
+    QString reason;
+    try {
+        issueSteps(w, dm, run, &stage);
+        return;
+    } catch (const DbError& e) {
+        reason = e.text();
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    } catch (...) {
+        reason = QStringLiteral("未知错误");
+    }
+    const QString text = stage == Stage::Before   ? kNotIssuedText
+                         : stage == Stage::Issued ? kIssuedNotStoredText
+                                                  : kStoredThenFailedText;
+    Log::error(QStringLiteral("issue road of invoice %1 %2: %3").arg(dm.InvoiceCode, dm.InvoiceNo, reason));
+    Dialogs::error(w.issueWidget(), text + reason);
+    if (stage == Stage::Stored) {
+        // The invoice is issued and stored: it stays on show, locked; 重新填写 prepares the next.
+        w.lockInvoice(false);
+        return;
+    }
+    // Nothing stored: the form to correct and retry, as after a failed store. When the device
+    // did issue, the next press issues the next number (the recovery finds the lost one).
+    if (stage == Stage::Issued && Invoice::InvoiceNumbering(dm, run, w.issueWidget()).LoadDefaultFphm() == 0)
+        w.refreshNumberLabels();
+    w.lockInvoice(true);
 }

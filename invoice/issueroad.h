@@ -50,6 +50,16 @@ inline const QString kNoPrinterText = QStringLiteral("您的机器未连接打�
 inline const QString kSaveFailedText = QStringLiteral("发票保存失败!错误原因:\r\n");
 inline const QString kNextInvoiceText = QStringLiteral("保存成功!是否继续开下一张?");
 inline const QString kRefundDoneText = QStringLiteral("开具红字发票成功,请妥善保管!");
+// An issue whose printout did not happen (printer set-up cancelled, no layout, printer failure).
+inline const QString kNotPrintedNextText =
+    QStringLiteral("发票已开具并保存,但没有打印(可在发票列表中重打)!是否继续开下一张?");
+inline const QString kRefundNotPrintedText =
+    QStringLiteral("红字发票已开具并保存,但没有打印(可在发票列表中重打)!");
+// A failure the road did not expect (database, network), by how far the invoice got; each is
+// followed by the reason.
+inline const QString kNotIssuedText = QStringLiteral("发票未开具!错误原因:\r\n");
+inline const QString kIssuedNotStoredText = QStringLiteral("发票已在税控器开具,但未能保存!错误原因:\r\n");
+inline const QString kStoredThenFailedText = QStringLiteral("发票已开具并保存,但后续处理出错!错误原因:\r\n");
 inline const QString kUploadUnavailableText =
     QStringLiteral("发票明细未能实时上传:网络通讯功能尚未接入,请稍后通过网上抄报申报明细!");
 
@@ -98,13 +108,18 @@ public:
     virtual bool checkBeforeIssue() = 0;
     // Enables or disables the print button and every field.
     virtual void lockInvoice(bool enabled) = 0;
-    virtual void printInvoice() = 0;
+    // Prints the invoice; false when nothing was printed (set-up cancelled, no layout, failure).
+    virtual bool printInvoice() = 0;
     virtual void refreshNumberLabels() = 0;
+    // The invoice is issued and stored: the form now shows it until the next one is prepared.
+    virtual void invoiceStored() {}
     // Code, number and date for the next invoice, reset, tables, defaults, copy of the previous
     // invoice, focus on the payer. False when the window had to close.
     virtual bool startNextInvoice() = 0;
     virtual void closeInvoiceWindow() = 0;
 };
 
-// The print button (tlbbPrintClick): the whole road.
+// The print button (tlbbPrintClick): the whole road. Never throws: an unexpected failure is
+// shown with how far the invoice got, and the window is left where the user can go on (fields
+// enabled when nothing was issued; the issued invoice on show otherwise).
 void runIssueRoad(IssueWindow& window, TDataModule1& dm, const DeviceRunner& run);

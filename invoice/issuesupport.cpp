@@ -46,6 +46,14 @@ void insertRow(const QString& table, const QVariantMap& values)
              params);
 }
 
+void moveStock(const QString& name, const Money& quantity)
+{
+    const QVariantMap p{{QStringLiteral("plumc"), name}};
+    if (Db::scalar(QStringLiteral("select pluid from qy_blmx where plumc=:plumc"), p).isValid())
+        Db::exec(QStringLiteral("update qy_blmx set kc=kc-:kc where plumc=:plumc"),
+                 {{QStringLiteral("kc"), quantity.toVariant()}, {QStringLiteral("plumc"), name}});
+}
+
 } // namespace IssueSql
 
 int runQuiet(CBaseData& command, QStringList* boxes) { return runCommandCollecting(&command, boxes); }

@@ -32,6 +32,9 @@ namespace IssueSql {
 // written (names compared without case); a value for any other column is dropped and logged.
 // Throws DbError.
 void insertRow(const QString& table, const QVariantMap& values);
+// Lowers the stock of the goods named `name` by `quantity` (a refund passes it negative); goods
+// that do not exist are left alone. Throws DbError.
+void moveStock(const QString& name, const Money& quantity);
 } // namespace IssueSql
 
 // Runs a device command without the runner window and without its message boxes (the boxes

@@ -1,12 +1,7 @@
 #include "invoice/issuezckp.h"
 
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
 #include "invoice/tfrmzckp.h"
-
-#include <QComboBox>
-#include <QTimer>
-#include <QToolButton>
 
 QWidget* ZckpIssueWindow::issueWidget() { return &w_; }
 
@@ -37,46 +32,21 @@ bool ZckpIssueWindow::checkBeforeIssue()
 
 void ZckpIssueWindow::lockInvoice(bool enabled)
 {
-    w_.tlbbPrint->setEnabled(enabled);
-    // A refund of a stored invoice shows that invoice: its fields stay locked.
-    if (!enabled || w_.mode() != 4)
+    w_.setPrintEnabled(enabled);
+    // A refund of a stored invoice and a reprint show that invoice: its fields stay locked.
+    if (!enabled || (w_.mode() != 4 && w_.mode() != 6))
         w_.DisableInvoice(enabled);
 }
 
-void ZckpIssueWindow::printInvoice() { w_.PrintInvoice(); }
+bool ZckpIssueWindow::printInvoice() { return w_.PrintInvoice(); }
 
 void ZckpIssueWindow::refreshNumberLabels() { w_.LoadInvoiceCode(); }
 
-bool ZckpIssueWindow::startNextInvoice()
-{
-    if (w_.LoadDefaultInvoiceCode() != 0 || w_.LoadDefaultFphm() != 0) {
-        closeInvoiceWindow();
-        return false;
-    }
-    w_.LoadDefaultJqsj();
-    w_.ResetInvoice();
-    w_.LoadFpSQL();
-    w_.LoadDefaultItem();
-    if (DataModule1->CopyPreviousItems == QLatin1String("1")) {
-        if (w_.LoadDupFp() == 1)
-            Dialogs::info(&w_, QStringLiteral("您设置了从上张发票取内容,但系统无法取到该张发票内容!"));
-        else
-            w_.CopyFp();
-    }
-    w_.LoadInvoiceCode();
-    for (const TfrmZCKP::Field& f : w_.fields())
-        if (f.field.compare(QLatin1String("fkhm"), Qt::CaseInsensitive) == 0 && f.widget) {
-            f.widget->setFocus();
-            break;
-        }
-    return true;
-}
+void ZckpIssueWindow::invoiceStored() { w_.setIssuedOnShow(true); }
 
-void ZckpIssueWindow::closeInvoiceWindow()
-{
-    TfrmZCKP* w = &w_;
-    QTimer::singleShot(0, w, [w] { w->done(QDialog::Rejected); });
-}
+bool ZckpIssueWindow::startNextInvoice() { return w_.StartNextInvoice(); }
+
+void ZckpIssueWindow::closeInvoiceWindow() { w_.closeWhenIdle(); }
 
 void installIssueRoad()
 {

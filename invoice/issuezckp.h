@@ -16,8 +16,9 @@ public:
     void setIssueFields(const Invoice::FormFields& fields) override;
     bool checkBeforeIssue() override;
     void lockInvoice(bool enabled) override;
-    void printInvoice() override;
+    bool printInvoice() override;
     void refreshNumberLabels() override;
+    void invoiceStored() override;
     bool startNextInvoice() override;
     void closeInvoiceWindow() override;
 

@@ -2,11 +2,17 @@
 // Check of the invoice register against the device's fiscal memory. The device may hold
 // invoices that fp_zb lacks (the database refused the store, or the program died between the
 // device's issue and the commit); they can be stored from the device's own data, marked as
-// recovered in fp_recovered. Rows of fp_zb that the device does not know are only reported.
+// recovered in fp_recovered. What the device tells of such an invoice (its 1124 record and its
+// detail record: payer, lines, time to the second) is stored complete: the register row, the
+// kind's header and line rows, and the stock of the goods, so the invoice can be refunded and
+// reprinted like any other. Rows of fp_zb that the device does not know are only reported.
 #include "invoice/invoicerecord.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 class TDataModule1;
 
@@ -19,6 +25,9 @@ struct RecoveryRoll {
 struct DeviceInvoice {
     QString code;
     DeviceInvoiceRecord record;
+    std::optional<DeviceInvoiceDetail> detail; // none when the device gave no detail record
+    // Issue time: to the second from the detail, else to the minute.
+    QDateTime issued() const { return detail ? detail->issued : record.issued; }
 };
 
 struct StoredInvoice {
@@ -40,6 +49,8 @@ struct RecoveryReport {
 };
 
 inline const QString kRecoveredTable = QStringLiteral("fp_recovered");
+// What a recovered invoice shows where the device cannot tell.
+inline const QString kRecoveryUnknownText = QStringLiteral("(未知)");
 
 class InvoiceRecovery {
 public:
@@ -56,6 +67,9 @@ public:
 
     // The fp_zb row rebuilt from a device record (exposed for the window and tests).
     QVariantMap registerRow(const DeviceInvoice& inv) const;
+
+    // "付款方:…; 项目:…" from the detail, "(未知)" without one (the window's column).
+    static QString payerAndItems(const DeviceInvoice& inv);
 
 private:
     TDataModule1& dm_;

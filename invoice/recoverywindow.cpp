@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kUnknownText = QStringLiteral("(未知)");
-
 QTableWidget* table(QWidget* parent, const char* name, const QStringList& headers)
 {
     auto* t = new QTableWidget(0, int(headers.size()), parent);
@@ -24,14 +22,16 @@ QTableWidget* table(QWidget* parent, const char* name, const QStringList& header
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->verticalHeader()->hide();
-    t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 
 void setRow(QTableWidget* t, int row, const QStringList& cells)
 {
-    for (int c = 0; c < cells.size(); ++c)
-        t->setItem(row, c, new QTableWidgetItem(cells[c]));
+    for (int c = 0; c < cells.size(); ++c) {
+        auto* item = new QTableWidgetItem(cells[c]);
+        item->setToolTip(cells[c]);
+        t->setItem(row, c, item);
+    }
 }
 
 } // namespace
@@ -95,12 +95,13 @@ void RecoveryWindow::show_()
         const DeviceInvoiceRecord& r = inv.record;
         setRow(lvMissing, row++,
                {inv.code, Invoice::invoiceNoText(r.number), kindCaption(r.kind),
-                r.issued.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                inv.detail ? inv.issued().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           : r.issued.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
                 r.kind == 2 ? (-r.amount()).toString2() : r.amount().toString2(), r.taxCode,
                 r.refundedNo ? Invoice::invoiceNoText(r.refundedNo) : QString(), note});
     };
     for (const DeviceInvoice& inv : report_.missing)
-        addDevice(inv, kUnknownText);
+        addDevice(inv, InvoiceRecovery::payerAndItems(inv));
     for (const DeviceInvoice& inv : report_.ambiguous)
         addDevice(inv, QStringLiteral("多个发票代码含此号码,无法确定,不能恢复"));
     lvUnknown->setRowCount(int(report_.unknown.size()));
@@ -111,6 +112,9 @@ void RecoveryWindow::show_()
                                                           : QStringLiteral("废票");
         setRow(lvUnknown, row++, {s.code, Invoice::invoiceNoText(s.number), flag, s.amount.toString2()});
     }
+    // Whole codes and the payer with the items: the columns are as wide as their texts.
+    lvMissing->resizeColumnsToContents();
+    lvUnknown->resizeColumnsToContents();
     if (!report_.ok)
         lblSummary->setText(QStringLiteral("核对未完成:") + report_.error);
     else
@@ -126,8 +130,15 @@ void RecoveryWindow::bbtnSaveClick()
 {
     if (report_.missing.isEmpty())
         return;
-    if (!Dialogs::askYesNo(this, QStringLiteral("是否将税控器中的%1张发票保存到数据库?\r\n付款方及项目内容无法恢复,将记为未知。")
-                                     .arg(report_.missing.size())))
+    qsizetype unknown = 0;
+    for (const DeviceInvoice& inv : report_.missing)
+        unknown += inv.detail ? 0 : 1;
+    QString question = QStringLiteral("是否将税控器中的%1张发票保存到数据库?").arg(report_.missing.size());
+    if (unknown == report_.missing.size())
+        question += QStringLiteral("\r\n付款方及项目内容无法恢复,将记为未知。");
+    else if (unknown > 0)
+        question += QStringLiteral("\r\n其中%1张的付款方及项目内容无法恢复,将记为未知。").arg(unknown);
+    if (!Dialogs::askYesNo(this, question))
         return;
     QString error;
     const int stored = InvoiceRecovery(dm()).store(report_.missing, &error);

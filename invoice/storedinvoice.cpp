@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QSqlField>
 
+#include <optional>
+
 namespace Invoice {
 
 namespace {
@@ -61,6 +63,9 @@ QString numberText(const QVariant& v)
         return QString::number(n);
     return QString::number(qint64(std::llround(v.toDouble())));
 }
+// The text the issue wrote into an edit that none of the kind's tables holds, from the
+// register row (what the reprint shows and prints again); nullopt for other fields.
+std::optional<QString> issuedText(const QString& field, const QSqlRecord& reg);
 } // namespace
 
 QString storedDateText(const QVariant& v)
@@ -119,6 +124,40 @@ InvoiceTables InvoiceTables::open(const KindTables& kind, const QString& taxpaye
     return t;
 }
 
+namespace {
+std::optional<QString> issuedText(const QString& field, const QSqlRecord& reg)
+{
+    const QString c = field.toLower();
+    const auto value = [&](const char* name) { return reg.value(QLatin1String(name)); };
+    const QDate date = isNull(value("kprq")) ? QDate() : QDate::fromString(storedDateText(value("kprq")), QStringLiteral("yyyy-MM-dd"));
+    const auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (c == QLatin1String("jddm"))
+        return storedText(value("fpdm"));
+    if (c == QLatin1String("jdhm"))
+        return isNull(value("fphm")) ? QString() : invoiceNoText(value("fphm").toLongLong());
+    if (c == QLatin1String("skr") || c == QLatin1String("fkhm") || c == QLatin1String("fkfsbh")
+        || c == QLatin1String("jqbh") || c == QLatin1String("kpr"))
+        return storedText(reg.value(c));
+    if (c == QLatin1String("jsr") || c == QLatin1String("jbr") || c == QLatin1String("zdr"))
+        return storedText(value("kpr"));
+    if (c == QLatin1String("nsrsbh") || c == QLatin1String("nsrdjh") || c == QLatin1String("swdjh"))
+        return storedText(value("nsrdjh"));
+    if (c == QLatin1String("skhm") || c == QLatin1String("skdw"))
+        return storedText(value("nsrmc"));
+    if (c == QLatin1String("skm"))
+        return groupedTaxCode(storedText(value("skm")));
+    if (c == QLatin1String("kprq"))
+        return storedDateText(value("kprq"));
+    if (c == QLatin1String("yy"))
+        return date.isValid() ? QString::number(date.year()) : QString();
+    if (c == QLatin1String("mm"))
+        return date.isValid() ? twoDigits(date.month()) : QString();
+    if (c == QLatin1String("dd"))
+        return date.isValid() ? twoDigits(date.day()) : QString();
+    return std::nullopt;
+}
+} // namespace
+
 QList<FieldFill> LoadInvoice(const FormFields& fields, const InvoiceTables& t, const LoadContext& ctx)
 {
     QList<FieldFill> fills;
@@ -165,6 +204,16 @@ QList<FieldFill> LoadInvoice(const FormFields& fields, const InvoiceTables& t, c
             } else if (!k.extra.isEmpty() && f.table == k.extra) {
                 rec = rowRecord(t.extra, f.name);
                 isExtra = true;
+            }
+            if (!rec && mode == ModeReprint && t.hasRegister && !isLine && !isExtra
+                && (k.header.isEmpty() || f.table != k.header)) {
+                // A field no table holds (the payee, the machine-printed code) shows what the
+                // issue wrote into it, so the reprint prints the invoice as it was issued.
+                if (const std::optional<QString> issued = issuedText(f.field, t.reg)) {
+                    fill.text = *issued;
+                    fills.append(fill);
+                }
+                continue;
             }
             if (!rec || !column(*rec, f.field, &v))
                 continue;
@@ -241,6 +290,12 @@ QList<FieldFill> LoadInvoice(const FormFields& fields, const InvoiceTables& t, c
             break;
         }
         case FieldKind::Label:
+            // A refund printed the number it refunds in place of this caption; so does its reprint.
+            if (mode == ModeReprint && f.text == QStringLiteral("原发票号") && t.hasRegister
+                && storedText(t.reg.value(QStringLiteral("fpbz"))) == kFlagRefund && !isNull(t.reg.value(QStringLiteral("yfphm")))) {
+                fill.text = invoiceNoText(t.reg.value(QStringLiteral("yfphm")).toLongLong());
+                fills.append(fill);
+            }
             break;
         }
     }

@@ -145,6 +145,8 @@ void TfrmFpff::tlbbRefreshClick()
             item->setTextAlignment(Qt::AlignCenter);
         qryfpff_->appendRow(row);
     }
+    // Codes of 20 digits and number ranges are shown whole.
+    dbgMain->resizeColumnsToContents();
 }
 
 void TfrmFpff::rbSkkClick()
@@ -174,7 +176,7 @@ void TfrmFpff::tlbbFfClick()
 
     std::unique_ptr<CBaseData> cmd;
     DeviceBuffer* roll = nullptr;
-    bool logged = true;
+    bool toMemory = false;
     if (rbSkkfph->isChecked()) {
         if (edtQsh->text().trimmed().isEmpty()) {
             Dialogs::info(this, QStringLiteral("请填写发票卷起始号!"));
@@ -195,7 +197,7 @@ void TfrmFpff::tlbbFfClick()
         auto* c = new CDispenseInvoiceToStorageData;
         roll = &c->Roll;
         cmd.reset(c);
-        logged = false;
+        toMemory = true;
     } else {
         auto* c = new CDispenseInvoiceData;
         roll = &c->Roll;
@@ -207,13 +209,14 @@ void TfrmFpff::tlbbFfClick()
     const QByteArray r = roll->bytes();
     const QString code = BytesToHex(r, 0, 20);
     const quint32 first = DeviceRecords::le32(r, 12), last = DeviceRecords::le32(r, 16);
-    if (!logged) {
+    if (toMemory) {
         edtFpdm->setText(code);
         edtQshShow->setText(Invoice::invoiceNoText(first));
         edtZzhShow->setText(Invoice::invoiceNoText(last));
-    } else {
-        Invoice::logDistributedRoll(dm().TaxpayerId, code, first, last, dm().OperatorName);
     }
+    // Every roll moved into the device is logged, the memory's too: the log is what tells the
+    // register check which numbers the device was given.
+    Invoice::logDistributedRoll(dm().TaxpayerId, code, first, last, dm().OperatorName);
     Dialogs::info(this, QStringLiteral("分发发票成功!"));
     tlbbRefreshClick();
 }

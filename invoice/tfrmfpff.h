@@ -1,6 +1,6 @@
 #pragma once
 // Distribution "发票分发": one roll from the user card to the tax-control card (next roll or by
-// number range, both logged in fp_fpfs) or to the device's invoice memory.
+// number range) or to the device's invoice memory; every roll is logged in fp_fpfs.
 #include "invoice/issueroad.h"
 
 #include <QDialog>

@@ -7,6 +7,7 @@
 #include "core/widgets/formparts.h"
 #include "core/windowregistry.h"
 #include "device/commands.h"
+#include "device/commandtable.h"
 #include "invoice/issuesupport.h"
 
 #include <QCheckBox>
@@ -23,16 +24,24 @@ namespace {
 // The amount of the refunded invoice's record.
 class RefundAmountReceiver : public DeviceMessageReceiver {
 public:
-    explicit RefundAmountReceiver(TDataModule1& dm) : dm_(dm) {}
+    RefundAmountReceiver(TDataModule1& dm, bool* received) : dm_(dm), received_(received) {}
     void deviceMessage(unsigned int, quintptr, const QByteArray& record) override
     {
-        if (const auto r = DeviceInvoiceRecord::parse(record))
+        if (const auto r = DeviceInvoiceRecord::parse(record)) {
             dm_.DeviceAmount = r->amount();
+            *received_ = true;
+        }
     }
 
 private:
     TDataModule1& dm_;
+    bool* received_;
 };
+
+// The device's answers that it holds no such invoice.
+constexpr int kDeviceNoSuchInvoice = 44;  // "此发票无相关数据!"
+constexpr int kDeviceNoInvoiceData = 54;  // "无发票数据!"
+
 
 } // namespace
 
@@ -127,26 +136,44 @@ void TfrmTpkp::bbtnOkClick()
     CInvoiceByNumData exists;
     exists.FirstNo = no;
     exists.LastNo = no;
+    int mode = 4;
+    bool deviceOnly = false;
     if (run_(exists) != 0) {
-        dm().FormMode = 5;
+        // Only the device's own answer that it has no such invoice means a keyed-in refund; a
+        // failed read decides nothing.
+        if (exists.DeviceErrorCode != kDeviceNoSuchInvoice && exists.DeviceErrorCode != kDeviceNoInvoiceData) {
+            Dialogs::error(this, QStringLiteral("无法确认原发票是否在税控器中:") + deviceErrorText(exists.DeviceErrorCode));
+            return;
+        }
+        mode = 5;
     } else {
-        dm().FormMode = 4;
         const QVariant stored = Db::scalar(
             QStringLiteral("select * from fp_zb where fphm=:fphm and fpbz=:fpbz and fpdm=:fpdm"),
             {{QStringLiteral("fphm"), qint64(no)}, {QStringLiteral("fpbz"), QStringLiteral("1")},
              {QStringLiteral("fpdm"), dm().RefundedInvoiceCode}});
         if (!stored.isValid()) {
-            dm().FormMode = 5;
-            RefundAmountReceiver receiver(dm());
+            // The refund is keyed in and must equal the amount of the device's own record.
+            dm().DeviceAmount = Money();
+            bool received = false;
+            RefundAmountReceiver receiver(dm(), &received);
             receiver.registerFor(DeviceRecords::InvoiceMessage);
             CInvoiceUpByNumData read;
             read.FirstNo = no;
             read.LastNo = no;
-            run_(read);
+            const int rc = run_(read);
             DeviceMessageReceiver::unregisterAll();
-            dm().RefundedOnDeviceOnly = true;
+            if (rc != 0)
+                return; // the device's message was shown
+            if (!received) {
+                Dialogs::error(this, QStringLiteral("未能从税控器读取原发票的金额,请重试!"));
+                return;
+            }
+            mode = 5;
+            deviceOnly = true;
         }
     }
+    dm().FormMode = mode;
+    dm().RefundedOnDeviceOnly = deviceOnly;
     if (CheckBox1->isChecked()) {
         if (!Dialogs::askYesNo(this, QStringLiteral("是否确认旧版发票冲红?")))
             return;

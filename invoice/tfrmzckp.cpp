@@ -9,6 +9,7 @@
 #include "core/logging.h"
 #include "core/windowregistry.h"
 #include "core/widgets/formparts.h"
+#include "device/commands.h"
 #include "invoice/lookups.h"
 #include "masterdata/customers.h"
 #include "print/invoiceprinter.h"
@@ -18,6 +19,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QRect>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStringListModel>
 #include <QTextEdit>
@@ -35,6 +38,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Invoice;
 
@@ -54,6 +59,7 @@ TDataModule1& dm() { return *DataModule1; }
 const QColor kBlue(Qt::blue);
 const QColor kRed(Qt::red);
 const QString kNoIssueTip = QStringLiteral("开票功能尚未接通，暂不能开具发票");
+constexpr int kTaxpayerRecordSize = 276;
 } // namespace
 
 bool& Invoice::dateCheckPassed()
@@ -104,6 +110,11 @@ void TfrmZCKP::buildUi()
     toolBar->addSeparator();
     tlbbClose = button("tlbbClose", QStringLiteral("退出(&C)"));
     tlbbPreview->setShortcut(QKeySequence(Qt::ALT | Qt::Key_W));
+    // Tab goes round the form's fields only: the tool buttons are reached by their keys, and the
+    // picture's frame is no stop, so the form opens in its first field and Tab from the last one
+    // comes back to it.
+    for (QToolButton* b : {tlbbReset, tlbbPreview, tlbbPrint, tlbbSetup, tlbbClose})
+        b->setFocusPolicy(Qt::NoFocus);
     connect(tlbbReset, &QToolButton::clicked, this, &TfrmZCKP::tlbbResetClick);
     connect(tlbbPreview, &QToolButton::clicked, this, &TfrmZCKP::tlbbPreviewClick);
     connect(tlbbPrint, &QToolButton::clicked, this, &TfrmZCKP::tlbbPrintClick);
@@ -113,6 +124,7 @@ void TfrmZCKP::buildUi()
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(false);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     pnlImage = new QWidget;
     pnlImage->setObjectName(QStringLiteral("pnlImage"));
     scroll_->setWidget(pnlImage);
@@ -129,7 +141,103 @@ int TfrmZCKP::exec()
 void TfrmZCKP::requestClose()
 {
     closeRequested_ = true;
+    closeWhenIdle();
+}
+
+void TfrmZCKP::closeWhenIdle()
+{
+    if (busy_) {
+        pendingClose_ = true;
+        return;
+    }
     QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+}
+
+void TfrmZCKP::runExclusive(const std::function<void()>& road)
+{
+    if (busy_)
+        return;
+    const QList<QToolButton*> buttons{tlbbReset, tlbbPreview, tlbbSetup, tlbbClose};
+    QList<bool> wasEnabled;
+    for (QToolButton* b : buttons) {
+        wasEnabled << b->isEnabled();
+        b->setEnabled(false);
+    }
+    printWanted_ = tlbbPrint->isEnabled();
+    tlbbPrint->setEnabled(false);
+    busy_ = true;
+    const auto restore = qScopeGuard([&] {
+        busy_ = false;
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->setEnabled(wasEnabled[i]);
+        tlbbPrint->setEnabled(printWanted_);
+        if (pendingClose_) {
+            pendingClose_ = false;
+            closeWhenIdle();
+        }
+        if (!pendingCustomer_.isEmpty())
+            QTimer::singleShot(0, this, [this] {
+                const QString name = std::exchange(pendingCustomer_, QString());
+                askToSaveCustomer(name);
+            });
+    });
+    road();
+}
+
+void TfrmZCKP::setPrintEnabled(bool enabled)
+{
+    if (busy_)
+        printWanted_ = enabled;
+    else
+        tlbbPrint->setEnabled(enabled);
+}
+
+void TfrmZCKP::takeBaseline()
+{
+    baseline_.clear();
+    for (const Field& f : fields_)
+        baseline_ << (f.kind == FieldKind::Label ? QString() : fieldText(f));
+}
+
+bool TfrmZCKP::formFilled() const
+{
+    for (int i = 0; i < fields_.size() && i < baseline_.size(); ++i) {
+        const Field& f = fields_.at(i);
+        if (f.kind != FieldKind::Label && f.widget->isEnabled() && fieldText(f) != baseline_.at(i))
+            return true;
+    }
+    return false;
+}
+
+bool TfrmZCKP::confirmDiscard()
+{
+    if ((mode_ != ModeIssue && mode_ != ModeRefundKeyed) || issuedOnShow_ || !formFilled())
+        return true;
+    return Dialogs::askOkCancel(this, QStringLiteral("发票尚未开具,确定放弃已填写的内容并退出吗?"));
+}
+
+void TfrmZCKP::reject()
+{
+    if (busy_)
+        return;
+    if (!std::exchange(closeConfirmed_, false) && !confirmDiscard())
+        return;
+    QDialog::reject();
+}
+
+void TfrmZCKP::closeEvent(QCloseEvent* event)
+{
+    if (busy_) {
+        // The close box waits for nothing; the program's own close follows the road.
+        if (!event->spontaneous())
+            pendingClose_ = true;
+        event->ignore();
+        return;
+    }
+    // A close the program asks for is not questioned; the close box is, like Esc.
+    closeConfirmed_ = !event->spontaneous();
+    QDialog::closeEvent(event);
+    closeConfirmed_ = false;
 }
 
 // ---------------------------------------------------------------- opening
@@ -143,8 +251,8 @@ void TfrmZCKP::FormCreate()
     dateCheckPassed() = true;
 
     setWindowTitle(dm().TemplateName + captionSuffix(mode_));
-    const bool canIssue = hasIssueRoad() && mode_ != ModeReprint;
-    tlbbPrint->setEnabled(canIssue);
+    // Mode 6 prints the stored invoice again through the same road (no device command).
+    tlbbPrint->setEnabled(hasIssueRoad());
     if (!hasIssueRoad())
         tlbbPrint->setToolTip(kNoIssueTip);
 
@@ -184,6 +292,7 @@ void TfrmZCKP::FormCreate()
         LoadInvoice();
         DisableInvoice(false);
     }
+    takeBaseline();
 }
 
 int TfrmZCKP::LoadDefaultInvoiceCode()
@@ -264,6 +373,14 @@ void TfrmZCKP::collectFields()
         completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
         completer->setModel(new QStringListModel(completer));
         box->setCompleter(completer);
+        // Enter while the look-up list is open reaches the line edit past the box's own key
+        // handler (which moves on when the list is closed): move on from here as well.
+        const bool payer = f.field == QStringLiteral("fkhm");
+        if (QLineEdit* line = box->lineEdit())
+            connect(line, &QLineEdit::returnPressed, this, [this, box, payer] {
+                if (box->isEnabled() && (!payer || mode_ == ModeIssue))
+                    focusNextField(box);
+            });
     }
 }
 
@@ -584,17 +701,21 @@ void TfrmZCKP::MyEditKeyPress(TMyEdit* edit, QKeyEvent* event, bool* drop)
         *drop = true;
         return;
     }
-    const QString text = edit->text();
+    // A typed key replaces the selection: the rules look at the text without it.
+    QString text = edit->text();
+    int caret = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        caret = edit->selectionStart();
+        text.remove(caret, edit->selectedText().size());
+    }
     const int dot = int(text.indexOf(QLatin1Char('.')));
     if (c == QLatin1Char('.') && dot >= 0) {
         // A second point: the text is cut after the first one.
-        const int caret = edit->cursorPosition();
         edit->setText(text.left(dot + 1));
         edit->setCursorPosition(std::min(caret + 1, int(edit->text().size())));
         *drop = true;
         return;
     }
-    const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     if (dot >= 0 && caret > dot && text.size() - dot - 1 >= f->dotMax)
         *drop = true;
 }
@@ -851,12 +972,44 @@ void TfrmZCKP::MyComboBoxFkhmChange(TMyComboBox* box)
 void TfrmZCKP::MyComboBoxFkhmExit(TMyComboBox* box)
 {
     const QString text = box->currentText();
-    if (text.isEmpty() || mode_ != ModeIssue || customerExists(dm().TaxpayerId, text))
+    if (text.isEmpty() || mode_ != ModeIssue)
+        return;
+    closePopups(box);
+    // Asked with the look-up list closed, once the key or click that left the box has been
+    // handled; while a road runs (its locking moves the focus) the question waits for its end.
+    QTimer::singleShot(0, this, [this, text] {
+        if (busy_)
+            pendingCustomer_ = text;
+        else
+            askToSaveCustomer(text);
+    });
+}
+
+void TfrmZCKP::askToSaveCustomer(const QString& name)
+{
+    if (name.isEmpty() || customerExists(dm().TaxpayerId, name))
         return;
     if (dm().AutoSaveCustomer != QLatin1String("1") &&
-        !Dialogs::askYesNo(this, QStringLiteral("输入的客户信息是新，是否保存?")))
+        !Dialogs::askYesNo(shownParent(), QStringLiteral("输入的客户信息是新，是否保存?")))
         return;
-    saveNewCustomer(dm().TaxpayerId, text, dm().InventoryEnabled == 1);
+    saveNewCustomer(dm().TaxpayerId, name, dm().InventoryEnabled == 1);
+}
+
+void TfrmZCKP::closePopups(QComboBox* box)
+{
+    if (QCompleter* c = box->completer(); c && c->popup() && c->popup()->isVisible())
+        c->popup()->hide();
+    if (box->view() && box->view()->isVisible())
+        box->hidePopup();
+}
+
+QWidget* TfrmZCKP::shownParent()
+{
+    if (isVisible())
+        return this;
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    return nullptr;
 }
 
 QString TfrmZCKP::sameRowSuffixText(const Field& box) const { return box.name.isEmpty() ? QString() : QString(box.name.back()); }
@@ -980,9 +1133,9 @@ void TfrmZCKP::ResetInvoice()
             }
             break;
         case FieldKind::Date:
-            if (auto* e = qobject_cast<QLineEdit*>(f.widget)) {
+            if (auto* e = dynamic_cast<TMyMaskEdit*>(f.control)) {
                 e->clear();
-                e->setInputMask(QStringLiteral("9999-99-00;_"));
+                e->setEditMask(QStringLiteral("!9999/99/00;1;_"));
             }
             break;
         case FieldKind::Memo:
@@ -1020,6 +1173,7 @@ ValidationContext TfrmZCKP::validationContext() const
     c.refundedOnDeviceOnly = dm().RefundedOnDeviceOnly;
     c.deviceAmount = dm().DeviceAmount;
     c.dateCheckPassed = dateCheckPassed();
+    c.singleLimit = singleInvoiceLimit(dm().UserInfo);
     return c;
 }
 
@@ -1033,7 +1187,18 @@ bool TfrmZCKP::showValidation(const ValidationResult& r)
     return false;
 }
 
-bool TfrmZCKP::ValidData() { return showValidation(Invoice::ValidData(formFields(), validationContext())); }
+bool TfrmZCKP::ValidData()
+{
+    // The limit is the device's own, from its taxpayer record (read with the device state; read
+    // here when that has not happened).
+    if (dm().UserInfo.size() < kTaxpayerRecordSize) {
+        CUserInfoUpData user;
+        if (runner_(user) != 0)
+            return false; // the device's message was shown
+        dm().UserInfo = user.UserInfo.bytes().left(kTaxpayerRecordSize);
+    }
+    return showValidation(Invoice::ValidData(formFields(), validationContext()));
+}
 bool TfrmZCKP::ValidMx() { return showValidation(Invoice::ValidMx(formFields(), validationContext())); }
 bool TfrmZCKP::ValidKc() { return showValidation(Invoice::ValidKc(formFields(), validationContext(), goodsStock)); }
 
@@ -1072,11 +1237,27 @@ void TfrmZCKP::CopyFp() { applyFills(Invoice::CopyFp(formFields(), previous_, ta
 
 void TfrmZCKP::tlbbResetClick()
 {
-    if (mode_ == ModeIssue)
+    if (mode_ != ModeIssue)
+        return;
+    runExclusive([this] {
+        // An issued invoice on show is done with: the fresh form is the next invoice's.
+        if (issuedOnShow_) {
+            StartNextInvoice();
+            return;
+        }
         ResetInvoice();
+        takeBaseline();
+    });
 }
 
-void TfrmZCKP::tlbbCloseClick() { close(); }
+void TfrmZCKP::tlbbCloseClick()
+{
+    if (busy_ || !confirmDiscard())
+        return;
+    closeConfirmed_ = true;
+    close();
+    closeConfirmed_ = false;
+}
 
 void TfrmZCKP::tlbbPrintClick()
 {
@@ -1084,7 +1265,36 @@ void TfrmZCKP::tlbbPrintClick()
         Dialogs::info(this, kNoIssueTip);
         return;
     }
-    issueRoad()(*this);
+    runExclusive([this] { issueRoad()(*this); });
+}
+
+bool TfrmZCKP::StartNextInvoice()
+{
+    issuedOnShow_ = false;
+    if (LoadDefaultInvoiceCode() != 0 || LoadDefaultFphm() != 0) {
+        requestClose();
+        return false;
+    }
+    LoadDefaultJqsj();
+    ResetInvoice();
+    LoadFpSQL();
+    LoadDefaultItem();
+    if (dm().CopyPreviousItems == QLatin1String("1")) {
+        if (LoadDupFp() == 1)
+            Dialogs::info(this, QStringLiteral("您设置了从上张发票取内容,但系统无法取到该张发票内容!"));
+        else
+            CopyFp();
+    }
+    LoadInvoiceCode();
+    DisableInvoice(true);
+    setPrintEnabled(hasIssueRoad());
+    takeBaseline();
+    for (const Field& f : fields_)
+        if (f.field.compare(QLatin1String("fkhm"), Qt::CaseInsensitive) == 0 && f.widget) {
+            f.widget->setFocus();
+            break;
+        }
+    return true;
 }
 
 void TfrmZCKP::tlbbSetupClick()
@@ -1101,12 +1311,12 @@ void TfrmZCKP::tlbbPreviewClick()
 
 // ---------------------------------------------------------------- printing
 
-void TfrmZCKP::PrintInvoice()
+bool TfrmZCKP::PrintInvoice()
 {
     PrintContext ctx;
     ctx.KindCode = dm().KindCode;
     ctx.Dollar = currency_ == Currency::UsDollar;
-    InvoicePrinter::PrintInvoice(this, controls_.controls, ctx);
+    return InvoicePrinter::PrintInvoice(this, controls_.controls, ctx) == PrintResult::Printed;
 }
 
 void TfrmZCKP::SetPaperSize(QPrinter& printer, int width, int length) { ::SetPaperSize(printer, width, length); }

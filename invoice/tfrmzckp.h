@@ -20,6 +20,7 @@
 #include <QList>
 #include <functional>
 
+class QCloseEvent;
 class QComboBox;
 class QKeyEvent;
 class QColor;
@@ -59,6 +60,9 @@ public:
     // True when the window asked to be closed while opening (numbering failed).
     bool closeRequested() const { return closeRequested_; }
     int exec() override;
+    // Esc and the close box: nothing closes while a road runs, and a filled form that was not
+    // issued is only given up after a question.
+    void reject() override;
 
     // ---- window operations ----
     void FormCreate();
@@ -71,6 +75,10 @@ public:
     void LoadFpSQL();
     void ResetInvoice();
     void DisableInvoice(bool enabled);
+    // The next invoice after an issued one: code, number and date from the device, reset,
+    // tables, defaults, copy of the previous invoice, fields and print button enabled, focus on
+    // the payer. False when the code or number cannot be read (the window then closes).
+    bool StartNextInvoice();
     int LoadDefaultInvoiceCode();
     int LoadDefaultFphm();
     int LoadDefaultJqsj();
@@ -80,8 +88,9 @@ public:
     bool ValidData();
     bool ValidMx();
     bool ValidKc();
-    // Renders the fields through the print layout of the kind (the print module's renderer).
-    void PrintInvoice();
+    // Renders the fields through the print layout of the kind (the print module's renderer);
+    // false when nothing was printed (set-up cancelled, no layout, printer failure).
+    bool PrintInvoice();
     static void SetPaperSize(QPrinter& printer, int width, int length);
 
 public slots:
@@ -102,6 +111,15 @@ public:
     Currency currency() const { return currency_; }
     // In mode 4 the tables show the refunded invoice unless the issue asked for the new key.
     void setUseIssuedKey(bool on) { useIssuedKey_ = on; }
+    // True while a road (the issue, the next invoice) runs: what must not run twice is disabled.
+    bool isBusy() const { return busy_; }
+    // The print button as the issue road wants it; while a road runs it is applied at its end.
+    void setPrintEnabled(bool enabled);
+    // The form shows an issued and stored invoice (set by the issue road, cleared by the next).
+    void setIssuedOnShow(bool on) { issuedOnShow_ = on; }
+    bool issuedOnShow() const { return issuedOnShow_; }
+    // Closes the window now, or at the end of the road that runs.
+    void closeWhenIdle();
     const Invoice::InvoiceTables& invoiceTables() const { return invoiceTables_; }
 
     // The template-created fields in creation order.
@@ -150,9 +168,25 @@ public:
     void MyComboBoxXmmcExit(TMyComboBox* box) override;
     void MyComboBoxJsbzChange(TMyComboBox* box) override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildUi();
     void requestClose();
+    // Runs `road` with the tool buttons disabled and closing refused until it ends.
+    void runExclusive(const std::function<void()>& road);
+    // The entries as they are now become the untouched form.
+    void takeBaseline();
+    bool formFilled() const;
+    // False when the operator keeps a filled, unissued form open.
+    bool confirmDiscard();
+    // Parent for a question asked from a field handler: the window when it is shown.
+    QWidget* shownParent();
+    // Closes the pinyin look-up list and the drop-down list of a box.
+    static void closePopups(QComboBox* box);
+    // "输入的客户信息是新，是否保存?" for a payer name not yet among the customers.
+    void askToSaveCustomer(const QString& name);
     void collectFields();
     // The pinyin look-up of a drop-down, run once the typed letter is in its text.
     void lookupByInitials(TMyComboBox* box, QKeyEvent* event, bool* drop, bool goods);
@@ -192,4 +226,11 @@ private:
     QList<Field> fields_;
     QList<int> editOrder_; // field index of edit n
     QScrollArea* scroll_ = nullptr;
+    bool busy_ = false;
+    bool pendingClose_ = false;
+    bool printWanted_ = false;
+    bool closeConfirmed_ = false;
+    bool issuedOnShow_ = false;
+    QStringList baseline_; // texts of the untouched form, by field
+    QString pendingCustomer_; // a new payer left while a road ran: asked about at its end
 };

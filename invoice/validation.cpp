@@ -151,9 +151,9 @@ ValidationResult ValidData(const FormFields& fields, const ValidationContext& ct
                     return ValidationResult::fail(kAmount, i);
                 if (ctx.formMode == ModeRefundKeyed && ctx.refundedOnDeviceOnly && total.abs() != ctx.deviceAmount)
                     return ValidationResult::fail(QStringLiteral("开票金额与原票不一致!"));
-                if (total > invoiceLimit())
+                if (total > ctx.singleLimit)
                     return ValidationResult::fail(QStringLiteral("开票金额超出单张开票限额!\r\n当前单张开票限额:") +
-                                                      invoiceLimit().toString2(),
+                                                      ctx.singleLimit.toString2(),
                                                   i);
             }
             if (kRemember.contains(f.field))

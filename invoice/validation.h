@@ -3,6 +3,7 @@
 // item rows without stock (ValidMx) and with stock (ValidKc), and the date-part groups.
 #include "core/db/money.h"
 #include "invoice/formfields.h"
+#include "invoice/invoicemodel.h"
 
 #include <QDate>
 #include <functional>
@@ -19,6 +20,8 @@ struct ValidationContext {
     bool refundedOnDeviceOnly = false;
     Money deviceAmount;
     bool dateCheckPassed = false;
+    // The device's own single-invoice limit (singleInvoiceLimit of its taxpayer record).
+    Money singleLimit = invoiceLimit();
 };
 
 struct ValidationResult {

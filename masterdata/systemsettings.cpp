@@ -1,33 +1,31 @@
 #include "masterdata/systemsettings.h"
 
 #include "core/datamodule.h"
+#include "core/db/settingkeys.h"
 
 namespace Masterdata {
 namespace {
-struct Key {
-    const char* xm;
-    const char* bm;
-};
 // Posting order; the template row goes after kp/03.
-constexpr Key kBefore[] = {{"xt", "02"}, {"kp", "01"}, {"kp", "02"}, {"lh", "01"}, {"kp", "03"}};
-constexpr Key kAfter[] = {{"com", ""},     {"baudrate", ""}, {"kc", ""},   {"size", ""},   {"timeout", ""},
-                          {"real", "01"},  {"url", "01"},    {"xt", "07"}, {"serial", ""}, {"delay", ""}};
+constexpr SettingKey kBefore[] = {SettingKey::KeptXt, SettingKey::AutoSaveCustomer, SettingKey::AutoSaveItem,
+                                  SettingKey::KeptLh, SettingKey::AutoRefreshMain};
+constexpr SettingKey kAfter[] = {SettingKey::SerialPort, SettingKey::BaudRate,          SettingKey::KeptKc,
+                                 SettingKey::FrameSize,  SettingKey::NetTimeout,        SettingKey::RealTimeInvoicing,
+                                 SettingKey::ServerUrl,  SettingKey::CopyPreviousItems, SettingKey::SerialTimeout,
+                                 SettingKey::DelayFlag};
 
-SettingRow readRow(const QString& xm, const QString& bm)
+SettingRow readRow(SettingKey key)
 {
+    const SettingDef& d = Settings::def(key);
     SettingRow row;
-    row.xm = xm;
-    row.bm = bm;
-    QSqlQuery q = bm.isEmpty()
-        ? Db::exec(QStringLiteral("select * from sys_bmzd where xm=:xm order by bm"), {{QStringLiteral("xm"), xm}})
-        : Db::exec(QStringLiteral("select * from sys_bmzd where xm=:xm and bm=:bm"),
-                   {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}});
-    if (q.next()) {
+    row.key = key;
+    row.xm = d.xm;
+    row.bm = d.readByCode ? d.bm : QString();
+    if (const auto stored = Settings::row(key)) {
         row.exists = true;
-        row.nr = q.value(QStringLiteral("nr")).toString();
-        row.storedBm = q.value(QStringLiteral("bm")).toString();
+        row.nr = stored->value;
+        row.storedBm = stored->code;
     } else {
-        row.storedBm = bm.isEmpty() ? QStringLiteral("01") : bm;
+        row.storedBm = row.bm.isEmpty() ? QStringLiteral("01") : row.bm;
     }
     return row;
 }
@@ -43,22 +41,17 @@ void postRow(SettingRow& row)
     // Rows kept without being shown are saved only when they exist.
     if (!row.exists && hiddenRow(row))
         return;
-    const QVariantMap params{{QStringLiteral("nr"), row.nr}, {QStringLiteral("xm"), row.xm},
-                             {QStringLiteral("bm"), row.storedBm}};
-    if (row.exists)
-        Db::exec(QStringLiteral("update sys_bmzd set nr=:nr where xm=:xm and bm=:bm"), params);
-    else
-        Db::exec(QStringLiteral("insert into sys_bmzd(xm,bm,nr,bz) values(:xm,:bm,:nr,'0')"), params);
+    Settings::write(row.key, row.storedBm, row.nr);
 }
 } // namespace
 
 void SystemSettings::load(const QString& templateFile)
 {
     rows_.clear();
-    for (const Key& k : kBefore)
-        rows_.append(readRow(QLatin1String(k.xm), QLatin1String(k.bm)));
-    for (const Key& k : kAfter)
-        rows_.append(readRow(QLatin1String(k.xm), QLatin1String(k.bm)));
+    for (SettingKey k : kBefore)
+        rows_.append(readRow(k));
+    for (SettingKey k : kAfter)
+        rows_.append(readRow(k));
     templateFile_ = templateFile;
     QSqlQuery t = Db::exec(QStringLiteral("select * from sys_template where template=:template"),
                            {{QStringLiteral("template"), templateFile}});

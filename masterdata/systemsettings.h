@@ -2,6 +2,7 @@
 // The settings edited by the system settings window: one sys_bmzd row each, read in full,
 // saved in a fixed order in one transaction and then copied into the shared state.
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@ class TDataModule1;
 namespace Masterdata {
 
 struct SettingRow {
+    SettingKey key = SettingKey::KeptXt;
     QString xm;
     QString bm;        // code the row is looked up by; empty: the first row of xm
     QString nr;        // value shown and saved

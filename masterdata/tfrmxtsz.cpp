@@ -5,6 +5,7 @@
 #include "core/widgets/formparts.h"
 #include "core/logging.h"
 #include "masterdata/editwindow.h"
+#include "net/http.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,7 +88,12 @@ TfrmXtsz::TfrmXtsz(QWidget* parent) : QDialog(parent)
     edtSerial = makeEdit(net, QStringLiteral("edtSerial"), 10);
     netForm->addRow(QStringLiteral("报税地址："), edtUrl);
     netForm->addRow(QStringLiteral("帧长度："), withUnit(net, edtSize, QStringLiteral("字节")));
-    netForm->addRow(QStringLiteral("超时："), withUnit(net, edtTimeout, QStringLiteral("毫秒")));
+    QWidget* timeoutRow = withUnit(net, edtTimeout, QStringLiteral("毫秒"));
+    // What the exchange does with 0 or an empty box: never an unlimited wait.
+    auto* timeoutDefault = new QLabel(QStringLiteral("（0 或不填：%1 毫秒）").arg(Net::kDefaultReadTimeoutMs), timeoutRow);
+    timeoutDefault->setObjectName(QStringLiteral("lblTimeoutDefault"));
+    timeoutRow->layout()->addWidget(timeoutDefault);
+    netForm->addRow(QStringLiteral("超时："), timeoutRow);
     netForm->addRow(QStringLiteral("串口超时："), withUnit(net, edtSerial, QStringLiteral("秒")));
 
     bbtnOk = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), this);

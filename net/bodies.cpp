@@ -158,4 +158,15 @@ QByteArray authenticityQuery(const QString& taxpayerCode, const QString& machine
     return q;
 }
 
+bool verdictIsGenuine(const QString& verdict)
+{
+    if (!verdict.contains(QStringLiteral("真票")))
+        return false;
+    for (const QString& denial : {QStringLiteral("不是"), QStringLiteral("非真票"), QStringLiteral("假"),
+                                  QStringLiteral("作废"), QStringLiteral("红字")})
+        if (verdict.contains(denial))
+            return false;
+    return true;
+}
+
 } // namespace Net

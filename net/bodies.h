@@ -61,4 +61,8 @@ QByteArray authenticityQuery(const QString& taxpayerCode, const QString& machine
                              quint32 invoiceNo, const QDate& issueDate, const QString& amount,
                              const QString& taxControlCode);
 
+// Whether the server's authenticity verdict says the invoice is genuine ("…为真票…"); a verdict
+// that denies it ("不是真票", "非真票", "假票") or speaks of a void or refund is not.
+bool verdictIsGenuine(const QString& verdict);
+
 } // namespace Net

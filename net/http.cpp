@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace Net {
@@ -26,13 +27,49 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     const QByteArray line(data, static_cast<qsizetype>(size * count));
     static const QByteArray name("set-cookie:");
     if (line.size() > name.size() && line.left(name.size()).toLower() == name)
-        *static_cast<QString*>(user) = QString::fromLatin1(line.mid(name.size()).trimmed());
+        static_cast<QStringList*>(user)->append(QString::fromLatin1(line.mid(name.size()).trimmed()));
     return size * count;
+}
+
+// Watches an exchange from libcurl's progress callback: the user's cancel, and the read limit
+// (time since the last byte went out or came in).
+struct Watch {
+    using Clock = std::chrono::steady_clock;
+    const std::atomic<bool>* cancel = nullptr;
+    std::chrono::milliseconds readLimit{0};
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastDown = 0, lastUp = 0;
+    bool cancelled = false;
+    bool timedOut = false;
+};
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+{
+    auto* w = static_cast<Watch*>(user);
+    if (w->cancel && w->cancel->load()) {
+        w->cancelled = true;
+        return 1;
+    }
+    const auto now = Watch::Clock::now();
+    if (dlnow != w->lastDown || ulnow != w->lastUp) {
+        w->lastDown = dlnow;
+        w->lastUp = ulnow;
+        w->lastActivity = now;
+    } else if (now - w->lastActivity > w->readLimit) {
+        w->timedOut = true;
+        return 1;
+    }
+    return 0;
 }
 
 std::once_flag g_curlOnce;
 
 } // namespace
+
+long effectiveReadTimeoutMs(long configuredMs)
+{
+    return configuredMs > 0 ? configuredMs : kDefaultReadTimeoutMs;
+}
 
 void initHttp()
 {
@@ -43,6 +80,11 @@ HttpReply postText(const HttpSettings& settings, const QByteArray& text, const Q
 {
     initHttp();
     HttpReply reply;
+    if (settings.cancel && settings.cancel->load()) {
+        reply.kind = HttpReply::Cancelled;
+        reply.error = QStringLiteral("cancelled before sending");
+        return reply;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         reply.error = QStringLiteral("curl_easy_init failed");
@@ -74,19 +116,33 @@ HttpReply postText(const HttpSettings& settings, const QByteArray& text, const Q
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
     if (settings.sendBuffer > 0)
         curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, std::clamp(settings.sendBuffer, 16384L, 2097152L));
-    if (settings.readTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.readTimeoutMs);
+    const long readLimit = effectiveReadTimeoutMs(settings.readTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, readLimit));
+    Watch watch;
+    watch.cancel = settings.cancel;
+    watch.readLimit = std::chrono::milliseconds(readLimit);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.setCookie);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.setCookies);
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {
         reply.kind = HttpReply::Ok;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    } else if (rc == CURLE_ABORTED_BY_CALLBACK && watch.cancelled) {
+        reply.kind = HttpReply::Cancelled;
+        reply.error = QStringLiteral("cancelled by the user");
+    } else if (rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && watch.timedOut)) {
+        reply.kind = HttpReply::Timeout;
+        reply.error = rc == CURLE_OPERATION_TIMEDOUT
+                          ? QString::fromUtf8(curl_easy_strerror(rc))
+                          : QStringLiteral("no answer within %1 ms").arg(readLimit);
     } else {
-        reply.kind = rc == CURLE_OPERATION_TIMEDOUT ? HttpReply::Timeout : HttpReply::Failed;
+        reply.kind = HttpReply::Failed;
         reply.error = QString::fromUtf8(curl_easy_strerror(rc));
     }
     curl_slist_free_all(headers);

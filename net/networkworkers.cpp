@@ -25,6 +25,7 @@ HttpSettings settingsOf(const CNetworkData& cmd)
     s.url = cmd.ServerUrl;
     s.readTimeoutMs = cmd.NetTimeout;
     s.sendBuffer = cmd.FrameSize;
+    s.cancel = &cmd.CancelRequested;
     return s;
 }
 
@@ -35,7 +36,7 @@ QByteArray packetHeader(const CNetworkData& cmd)
 
 struct Posted {
     OuterAnswer answer;
-    QString setCookie;
+    QStringList setCookies;
     bool parsed = false; // false: a status other than 200, nothing to read
 };
 
@@ -46,6 +47,10 @@ Posted post(CNetworkData& cmd, quint8 type, QByteArrayView data, bool withCookie
     if (logPackets)
         Log::debug(QStringLiteral("send:") + QString::fromLatin1(text));
     const HttpReply reply = postText(settingsOf(cmd), text, withCookie ? cmd.ServerSessionId : QString());
+    if (reply.kind == HttpReply::Cancelled) {
+        Log::info(QStringLiteral("%1: %2").arg(kCancelledText, reply.error));
+        throw BsException(kCancelledText);
+    }
     if (reply.kind == HttpReply::Timeout) {
         Log::error(QStringLiteral("%1: %2").arg(kTimeoutText, reply.error));
         throw BsException(kTimeoutText);
@@ -60,7 +65,7 @@ Posted post(CNetworkData& cmd, quint8 type, QByteArrayView data, bool withCookie
     if (logPackets)
         Log::debug(QStringLiteral("recv:") + QString::fromLatin1(reply.body));
     p.answer = parseOuterAnswer(reply.body);
-    p.setCookie = reply.setCookie;
+    p.setCookies = reply.setCookies;
     p.parsed = true;
     return p;
 }
@@ -102,7 +107,7 @@ void workAuthenticate(CBaseData& command)
     if (p.answer.code == kRefusedAnswer)
         throw BsException(serverText(p.answer.data));
     cmd.Challenge = p.answer.data.left(129);
-    cmd.ServerSessionId = sessionIdFromSetCookie(p.setCookie);
+    cmd.ServerSessionId = sessionIdFromSetCookies(p.setCookies);
     if (!cmd.ServerSessionId.isEmpty())
         Log::debug(QStringLiteral("SessionID:") + sessionDigest(cmd.ServerSessionId));
     cmd.ResultCode = 0;

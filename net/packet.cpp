@@ -220,6 +220,16 @@ QString sessionIdFromSetCookie(const QString& setCookie)
     return id;
 }
 
+QString sessionIdFromSetCookies(const QStringList& setCookies)
+{
+    for (const QString& line : setCookies) {
+        const QStringList parts = SplitText(SplitText(line, QStringLiteral(";")).value(0), QStringLiteral("="));
+        if (parts.value(0) == QLatin1String("JSESSIONID"))
+            return sessionIdFromSetCookie(line);
+    }
+    return QString();
+}
+
 QString serverText(QByteArrayView bytes)
 {
     const qsizetype zero = bytes.indexOf('\0');

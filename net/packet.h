@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace Net {
 
@@ -28,6 +29,8 @@ inline const QString kCrcFailedText = QStringLiteral("CRC验证失败!");
 inline const QString kUnknownAnswerText = QStringLiteral("未知服务器响应!");
 inline const QString kTimeoutText = QStringLiteral("服务器连接超时!");
 inline const QString kNetworkErrorText = QStringLiteral("网络连接异常!");
+// The user stopped waiting for the server.
+inline const QString kCancelledText = QStringLiteral("操作已取消!");
 
 // Answer codes of the outer packet (card number and key transfer) and of the inner answer.
 constexpr quint8 kRefusedAnswer = 0x05;
@@ -98,6 +101,9 @@ QByteArray encryptedAnswerData(const OuterAnswer& answer, QByteArrayView session
 // when the first is exactly "JSESSIONID"; empty otherwise. Characters that could not stand in a
 // cookie header (controls, blanks, ";" and ",") make it empty as well.
 QString sessionIdFromSetCookie(const QString& setCookie);
+// Session id of an answer with several "Set-Cookie" lines: the line that sets JSESSIONID counts,
+// whatever other cookies come before or after it; empty when none does.
+QString sessionIdFromSetCookies(const QStringList& setCookies);
 
 // Bytes sent by the server as text (GBK), cut at the first zero byte.
 QString serverText(QByteArrayView bytes);

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/db/database.h"
+#include "core/db/settingkeys.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/logging.h"
 #include "device/commands.h"
@@ -14,6 +15,8 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
+
 namespace Net {
 
 namespace {
@@ -24,15 +27,13 @@ CommandRunner& runnerSlot()
     return runner;
 }
 
-int waitSetting(const QString& bm, int fallback)
+int waitSetting(SettingKey key, int fallback)
 {
     try {
         if (!Db::isOpen())
             return fallback;
-        const QVariant v = Db::scalar(QStringLiteral("select nr from sys_bmzd where xm = :xm and bm = :bm"),
-                                      {{QStringLiteral("xm"), QStringLiteral("netwait")}, {QStringLiteral("bm"), bm}});
         bool ok = false;
-        const int n = v.toString().trimmed().toInt(&ok);
+        const int n = Settings::value(key).trimmed().toInt(&ok);
         return ok && n >= 0 ? n : fallback;
     } catch (const DbError&) {
         return fallback;
@@ -43,11 +44,47 @@ int waitSetting(const QString& bm, int fallback)
 
 void setCommandRunner(CommandRunner runner) { runnerSlot() = std::move(runner); }
 
+namespace {
+// A cancelled exchange leaves no session to talk to.
+int endSessionIfCancelled(CBaseData* command, int rc)
+{
+    auto* net = dynamic_cast<CNetworkData*>(command);
+    if (net && net->CancelRequested.load() && DataModule1)
+        DataModule1->SessionKey.clear();
+    return rc;
+}
+
+class OverrideCursor {
+public:
+    explicit OverrideCursor(bool on) : on_(on && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    {
+        if (on_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~OverrideCursor()
+    {
+        if (on_)
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_;
+};
+} // namespace
+
 int runNetCommand(CBaseData* command, QWidget* parent)
 {
-    if (runnerSlot())
-        return runnerSlot()(command, parent);
-    return runCommand(command, parent);
+    return runNetCommandAfter(0, command, parent, false);
+}
+
+int runNetCommandAfter(int seconds, CBaseData* command, QWidget* parent, bool hourglass)
+{
+    if (runnerSlot()) {
+        waitProcessingEvents(seconds, hourglass);
+        return endSessionIfCancelled(command, runnerSlot()(command, parent));
+    }
+    const OverrideCursor cursor(hourglass && seconds > 0);
+    return endSessionIfCancelled(command, runCommand(command, parent, std::max(seconds, 0) * 1000));
 }
 
 bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* proof)
@@ -59,7 +96,7 @@ bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* pro
     return true;
 }
 
-int NetworkAuthenticate(QWidget* parent)
+int NetworkAuthenticate(QWidget* parent, int leadInSeconds)
 {
     TDataModule1* dm = DataModule1;
     if (!dm)
@@ -72,7 +109,7 @@ int NetworkAuthenticate(QWidget* parent)
             dm->IdentityBlock = QByteArray(kIdentitySize, '\0');
 
         CTaxEquipmentInfoUpData factory;
-        if (runNetCommand(&factory, parent) != 0)
+        if (runNetCommandAfter(leadInSeconds, &factory, parent) != 0)
             return -1;
         CUserInfoUpData user;
         if (runNetCommand(&user, parent) != 0)
@@ -125,9 +162,9 @@ int NetworkAuthenticate(QWidget* parent)
     }
 }
 
-bool authenticateOrWarn(QWidget* parent)
+bool authenticateOrWarn(QWidget* parent, int leadInSeconds)
 {
-    if (NetworkAuthenticate(parent) == 0)
+    if (NetworkAuthenticate(parent, leadInSeconds) == 0)
         return true;
     Dialogs::error(parent, kAuthenticationFailedText);
     return false;
@@ -164,18 +201,15 @@ void waitProcessingEvents(int seconds, bool hourglass)
         QApplication::restoreOverrideCursor();
 }
 
-int longWaitSeconds() { return waitSetting(QStringLiteral("01"), 50); }
+int longWaitSeconds() { return waitSetting(SettingKey::NetLongWait, 50); }
 
 void setWaitSettings(int longSeconds, int shortSeconds)
 {
-    const QString xm = QStringLiteral("netwait");
     Db::transaction([&] {
-        Db::exec(QStringLiteral("delete from sys_bmzd where xm = :xm"), {{QStringLiteral("xm"), xm}});
-        for (const auto& [bm, value] : {std::pair{QStringLiteral("01"), longSeconds}, std::pair{QStringLiteral("02"), shortSeconds}})
-            Db::exec(QStringLiteral("insert into sys_bmzd(xm, bm, nr, bz) values(:xm, :bm, :nr, '0')"),
-                     {{QStringLiteral("xm"), xm}, {QStringLiteral("bm"), bm}, {QStringLiteral("nr"), QString::number(value)}});
+        Settings::write(SettingKey::NetLongWait, QString::number(longSeconds));
+        Settings::write(SettingKey::NetShortWait, QString::number(shortSeconds));
     });
 }
-int shortWaitSeconds() { return waitSetting(QStringLiteral("02"), 30); }
+int shortWaitSeconds() { return waitSetting(SettingKey::NetShortWait, 30); }
 
 } // namespace Net

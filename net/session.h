@@ -17,10 +17,16 @@ namespace Net {
 inline const QString kAuthenticationFailedText = QStringLiteral("网络身份认证失败!");
 
 // Runs one command and returns its ResultCode. The program uses the runner window; tests may
-// install the synchronous runner (same worker, no one-second ticks).
+// install the synchronous runner (same worker, no one-second ticks). A server exchange that the
+// user cancelled also ends the session here (the key is dropped): nothing more is sent to a
+// server the user gave up waiting for, not even the close request.
 using CommandRunner = std::function<int(CBaseData* command, QWidget* parent)>;
 void setCommandRunner(CommandRunner runner); // empty: back to the runner window
 int runNetCommand(CBaseData* command, QWidget* parent);
+// Waits `seconds` (window messages keep being processed, with the hourglass cursor when
+// `hourglass`), then runs `command`. The runner window is up from the start of the wait with the
+// command's progress text and counts the whole time.
+int runNetCommandAfter(int seconds, CBaseData* command, QWidget* parent, bool hourglass = true);
 
 // Session key and key proof from the card's 128-byte answer: bytes 96-111 are the key, the
 // proof is bytes 112-127 encrypted under it. False when the answer is shorter than 128 bytes.
@@ -29,9 +35,10 @@ bool deriveSessionKey(QByteArrayView signature, QByteArray* key, QByteArray* pro
 // Reads the device, sends the card number, lets the card answer the challenge, derives and
 // proves the session key. 0 on success, -1 on failure (the caller then shows
 // kAuthenticationFailedText). Fills the data module's session values.
-int NetworkAuthenticate(QWidget* parent);
+// `leadInSeconds`: a wait before its first command (runNetCommandAfter).
+int NetworkAuthenticate(QWidget* parent, int leadInSeconds = 0);
 // NetworkAuthenticate; on failure shows kAuthenticationFailedText and returns false.
-bool authenticateOrWarn(QWidget* parent);
+bool authenticateOrWarn(QWidget* parent, int leadInSeconds = 0);
 
 // Copies the current session's id and key into a server command.
 template <typename Command>

@@ -78,46 +78,42 @@ int TfrmBsnet::Disconnect()
 
 void TfrmBsnet::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     const qint32 date = DeviceRecords::dateValue(dtpRq->date());
     records_->clear();
 
+    // The device's summary comes first, so that what it refuses at once (a date before the last
+    // declaration, a period already declared) is reported before the long wait.
     Log::info(QStringLiteral("取汇总信息..."));
-    Net::waitProcessingEvents(Net::longWaitSeconds());
-
     CWriteDeclareDataToUSBData summary;
     summary.Date = date;
     if (Net::runNetCommand(&summary, this) != 0)
         return;
     const QByteArray summaryBytes = Net::summaryField(summary.Result.bytes());
 
+    // The waits run in the next step's runner window, which shows what is waited for.
     records_->registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUseInfoToUSBData use;
     use.FromDate = date;
     use.ToDate = date;
-    if (Net::runNetCommand(&use, this) != 0)
+    if (Net::runNetCommandAfter(Net::longWaitSeconds(), &use, this) != 0)
         return;
-    if (Net::delayFlagSet())
-        Net::waitProcessingEvents(Net::longWaitSeconds());
 
     records_->registerFor(DeviceRecords::DetailDayMessage);
     CDecDayTradeDataToUSBData day;
     day.Date = date;
-    if (Net::runNetCommand(&day, this) != 0)
+    if (Net::runNetCommandAfter(Net::delayFlagSet() ? Net::longWaitSeconds() : 0, &day, this) != 0)
         return;
-    if (Net::delayFlagSet())
-        Net::waitProcessingEvents(Net::shortWaitSeconds(), false);
 
     records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;
     detail.Date = date;
-    if (Net::runNetCommand(&detail, this) != 0)
+    if (Net::runNetCommandAfter(Net::delayFlagSet() ? Net::shortWaitSeconds() : 0, &detail, this, false) != 0)
         return;
     DeviceMessageReceiver::unregisterAll();
     const quint32 detailCount = detail.DetailCount;
-    if (Net::delayFlagSet())
-        Net::waitProcessingEvents(Net::longWaitSeconds());
 
-    if (!Net::authenticateOrWarn(this))
+    if (!Net::authenticateOrWarn(this, Net::delayFlagSet() ? Net::longWaitSeconds() : 0))
         return;
 
     CReportInvDataToServer report;
@@ -145,14 +141,18 @@ void TfrmBsnet::bbtnOkClick()
     Log::info(QStringLiteral("网络报税成功,写回监控信息..."));
     CGetSuperviseDataFromUSBData writeBack;
     writeBack.Buffer.assign(report.Result.bytes());
-    if (Net::runNetCommand(&writeBack, this) == 0) {
+    const bool written = Net::runNetCommand(&writeBack, this) == 0;
+    if (written) {
         Log::info(QStringLiteral("写回监控信息成功!"));
         Dialogs::info(this, QStringLiteral("下载成功，可以正常使用!"));
     }
     Disconnect();
+    if (written)
+        DataModule1->deviceTaxpayerDataChanged(); // new deadline and limits on the device
 }
 
 void TfrmBsnet::bbtnJkxxClick()
 {
+    const Net::RoadGuard road(this);
     Net::fetchMonitoringInformation(this);
 }

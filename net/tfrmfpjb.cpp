@@ -64,6 +64,7 @@ int TfrmFpjb::Disconnect()
 
 void TfrmFpjb::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     const struct {
         QLineEdit* edit;
         const char* prompt;
@@ -93,6 +94,8 @@ void TfrmFpjb::bbtnOkClick()
     Net::stampSession(check);
     if (Net::runNetCommand(&check, this) != 0)
         Dialogs::error(this, check.ErrorText);
+    else if (Net::verdictIsGenuine(check.Verdict))
+        Dialogs::info(this, check.Verdict);
     else
         Dialogs::error(this, check.Verdict);
     Disconnect();

@@ -54,5 +54,6 @@ int TfrmJkxx::Disconnect()
 
 void TfrmJkxx::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     Net::fetchMonitoringInformation(this);
 }

@@ -55,6 +55,7 @@ int TfrmSbmx::Disconnect()
 
 void TfrmSbmx::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     records_->clear();
     records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;

@@ -47,6 +47,7 @@ int TfrmSqfp::Disconnect()
 
 void TfrmSqfp::bbtnOkClick()
 {
+    const Net::RoadGuard road(this);
     if (edtFpdm->text().trimmed().isEmpty()) {
         Dialogs::info(this, QStringLiteral("请填写发票代码!"));
         return;

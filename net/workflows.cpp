@@ -18,6 +18,7 @@ void fetchMonitoringInformation(QWidget* parent)
     monitor.MachineNo = machineNoOf(DataModule1->IdentityBlock);
     monitor.CardNo = cardNoOf(DataModule1->IdentityBlock);
     stampSession(monitor);
+    bool written = false;
     if (runNetCommand(&monitor, parent) != 0) {
         Dialogs::error(parent, monitor.ErrorText);
     } else {
@@ -25,11 +26,14 @@ void fetchMonitoringInformation(QWidget* parent)
         CGetSuperviseDataFromUSBData writeBack;
         writeBack.Buffer.assign(monitor.Result.bytes());
         if (runNetCommand(&writeBack, parent) == 0) {
+            written = true;
             Log::info(QStringLiteral("写回监控信息成功!"));
             Dialogs::info(parent, QStringLiteral("下载成功，可以正常使用!"));
         }
     }
     CloseServerSession(parent);
+    if (written)
+        DataModule1->deviceTaxpayerDataChanged(); // new deadline and limits on the device
 }
 
 } // namespace Net

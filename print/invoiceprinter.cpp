@@ -5,6 +5,7 @@
 #include "core/helpers/helpers.h"
 #include "core/localconfig.h"
 #include "core/logging.h"
+#include "core/widgets/printing.h"
 #include "print/templatebuilder.h"
 
 #include <QDate>
@@ -175,9 +176,50 @@ int centredX(const PrintItem& it, const QString& text, const PrintMetrics& m, in
     return roundHalfEven((it.x0 + p * A) * m.Sx) + left * 10;
 }
 
-PlacedText placed(const PrintItem& it, const QString& text, int x, int y)
+PlacedText placed(const PrintItem& it, const QString& text, int x, int y, double scale = 1.0)
 {
-    return {it.Name, text, it.FontFace, it.FontSize, x, y};
+    return {it.Name, text, it.FontFace, it.FontSize, x, y, scale};
+}
+
+// The lines of a value W characters wide: every paragraph of a memo wraps on its own.
+QStringList wrapLines(const QString& text, int W, bool spaced)
+{
+    QStringList lines;
+    for (const QString& para : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+        lines += splitPrintLines(para, W, spaced);
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() > kMaxPrintLines)
+        lines = lines.mid(0, kMaxPrintLines);
+    return lines;
+}
+
+struct BoxLines {
+    QStringList lines;
+    double scale = 1.0;
+};
+
+// The lines of a value inside its box: at full size when one line does or the lines fit the
+// box's height, else in a font shrunk in steps to kMinPrintScale; what then still does not fit
+// is cut.
+BoxLines linesInBox(const PrintItem& it, const QString& text, bool spaced, const PrintMetrics& m)
+{
+    const double A = std::max(m.A, 1);
+    const double H = std::max(m.H, 1);
+    const int height = it.y1 - it.y0;
+    BoxLines b;
+    for (int step = 10; step >= int(kMinPrintScale * 10); --step) {
+        b.scale = step / 10.0;
+        b.lines = wrapLines(text, int((it.x1 - it.x0) / (A * b.scale)), spaced);
+        if (b.lines.size() <= 1 || b.lines.size() * H * b.scale <= height)
+            return b;
+    }
+    const int fit = std::max(1, int(height / (H * b.scale)));
+    if (b.lines.size() > fit) {
+        Log::error(QStringLiteral("打印内容超出%1的框, 其余未打印: %2").arg(it.Name, b.lines.mid(fit).join(QString())));
+        b.lines = b.lines.mid(0, fit);
+    }
+    return b;
 }
 } // namespace
 
@@ -185,32 +227,31 @@ QList<PlacedText> placeInvoiceTexts(const PrintLayout& layout, const QList<Templ
                                     const PrintContext& ctx, const PrintMetrics& m)
 {
     QList<PlacedText> out;
-    const int A = std::max(m.A, 1);
     for (const PrintItem& it : layout.items) {
         const int y = it.element == LayoutKind::Memo ? it.y0 : (it.y0 + it.y1) / 2;
         const PrintValue v = printItemValue(it, controls, ctx);
         if (v.text.isEmpty())
             continue;
-        QStringList lines;
-        if (v.split == SplitMode::None) {
-            lines << v.text;
-        } else {
-            // every paragraph of a memo wraps on its own
-            const QStringList paragraphs = v.text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-            for (const QString& para : paragraphs)
-                lines += splitPrintLines(para, (it.x1 - it.x0) / A, v.split == SplitMode::Spaced);
-            while (!lines.isEmpty() && lines.last().isEmpty())
-                lines.removeLast();
-            if (lines.size() > kMaxPrintLines)
-                lines = lines.mid(0, kMaxPrintLines);
-        }
+        BoxLines b;
+        if (v.split == SplitMode::None)
+            b.lines << v.text;
+        else
+            b = linesInBox(it, v.text, v.split == SplitMode::Spaced, m);
+        const QStringList& lines = b.lines;
         if (lines.size() > 1) {
+            // stacked inside the box: a memo from its top, other kinds around its middle
+            const double pitch = m.H * b.scale;
+            const double top =
+                it.element == LayoutKind::Memo ? it.y0 : it.y0 + ((it.y1 - it.y0) - lines.size() * pitch) / 2;
             for (int k = 0; k < lines.size(); ++k)
                 if (!lines[k].isEmpty())
-                    out << placed(it, lines[k], baseX(it.x0, m, layout.LEFT), baseY(y + k * m.H, m, layout.TOP));
+                    out << placed(it, lines[k], baseX(it.x0, m, layout.LEFT), baseY(top + k * pitch, m, layout.TOP),
+                                  b.scale);
         } else if (!lines.isEmpty()) {
-            const int x = it.Table == kItemsTable ? centredX(it, lines[0], m, layout.LEFT) : baseX(it.x0, m, layout.LEFT);
-            out << placed(it, lines[0], x, baseY(y, m, layout.TOP));
+            // one line in a smaller font starts at the box's left edge, as wrapped lines do
+            const int x = it.Table == kItemsTable && b.scale == 1.0 ? centredX(it, lines[0], m, layout.LEFT)
+                                                                    : baseX(it.x0, m, layout.LEFT);
+            out << placed(it, lines[0], x, baseY(y, m, layout.TOP), b.scale);
         }
     }
     return out;
@@ -229,20 +270,6 @@ QList<PlacedText> placeTemplateTestTexts(const PrintLayout& layout, const PrintM
     return out;
 }
 
-QList<PlacedText> placeSetupTestTexts(const PrintLayout& layout, const PrintMetrics& m, int printerA, int left, int top)
-{
-    QList<PlacedText> out;
-    for (const PrintItem& it : layout.items) {
-        if (isCodeOrNumber(it.Name))
-            continue;
-        const int y = baseY((it.y0 + it.y1) / 2, m, top);
-        int x = baseX(it.x0, m, left);
-        if (it.DotMax != 0 && it.Name != QStringLiteral("小写"))
-            x = roundHalfEven(it.x1 * m.Sx) + left * 10 - printerA * gbkWidth(it.Name);
-        out << placed(it, it.Name, x, y);
-    }
-    return out;
-}
 
 PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer)
 {
@@ -260,15 +287,33 @@ PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer)
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts)
 {
     for (const PlacedText& t : texts) {
-        QFont f(t.FontFace);
-        // Windows faces such as "宋体" are missing here: Latin text falls back to DejaVu Sans,
-        // Chinese to the simplified Chinese face
-        f.setFamilies({t.FontFace, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
-        f.setPointSize(std::max(1, t.FontSize));
+        QFont f = Printing::font(t.FontFace);
+        f.setPointSizeF(std::max(1.0, t.FontSize * t.scale));
         painter.setFont(f);
         const QFontMetrics fm(f, painter.device());
         painter.drawText(QPoint(t.x, t.y + fm.ascent()), t.text);
     }
+}
+
+bool printTestPage(QWidget* window, const PrintLayout& layout, int left, int top, const QString& jobName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrintOutput::preparePrinter(printer, jobName);
+    if (!DialogService::instance().printerSetup(window, &printer))
+        return false;
+    SetPaperSize(printer, layout.PaperX, layout.PaperY);
+    printer.setResolution(kPrinterDpi);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error(QStringLiteral("打印机无法开始打印: %1").arg(printer.printerName()).toStdString());
+    PrintMetrics m = printMetricsFor(window, printer);
+    // centring counts in characters of the printer's own font, taken before any item font is set
+    const int printerA = std::max(1, QFontMetrics(painter.font(), &printer).averageCharWidth());
+    m.A = std::max(1, roundHalfEven(printerA / m.Sx));
+    drawPlacedTexts(painter, placeTemplateTestTexts(layout, m, left, top));
+    if (!painter.end())
+        throw std::runtime_error("打印失败");
+    return true;
 }
 
 void SetPaperSize(QPrinter& printer, int width, int length)
@@ -296,22 +341,9 @@ void preparePrinter(QPrinter& printer, const QString& jobName)
     printer.setResolution(kPrinterDpi);
     printer.setFullPage(true);
     printer.setDocName(jobName);
-    QString pdf = LocalConfig::pdfOutput();
+    const QString pdf = Printing::configuredPdfFile(jobName);
     if (pdf.isEmpty())
         return;
-    if (pdf.endsWith(QLatin1Char('/')) || QFileInfo(pdf).isDir()) {
-        QDir().mkpath(pdf);
-        QString base = jobName;
-        base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\s]")), QStringLiteral("_"));
-        static int sequence = 0;
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString dir = pdf;
-        do
-            pdf = QDir(dir).filePath(QStringLiteral("%1-%2-%3.pdf").arg(base, stamp).arg(++sequence, 4, 10, QLatin1Char('0')));
-        while (QFileInfo::exists(pdf));
-    } else {
-        QDir().mkpath(QFileInfo(pdf).path());
-    }
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     g_lastPdf = pdf;

@@ -52,6 +52,7 @@ struct PlacedText {
     int FontSize = 0; // points
     int x = 0;        // top-left corner of the text, printer device pixels
     int y = 0;
+    double scale = 1.0; // of FontSize: a value wrapped into a box too low for it prints smaller
 };
 
 // Bytes of the text in GBK: 1 for ASCII, 2 for everything else.
@@ -65,21 +66,29 @@ PrintValue printItemValue(const PrintItem& item, const QList<TemplateControl*>& 
 // Lines break between characters, never inside one; at most kMaxPrintLines lines.
 QStringList splitPrintLines(const QString& value, int W, bool spaced);
 
-// Every text the invoice prints and where.
+// Smallest font scale a wrapped value is shrunk to so that its lines stay inside their box.
+inline constexpr double kMinPrintScale = 0.5;
+
+// Every text the invoice prints and where. A value that needs more than one line stays inside
+// its box: its lines are stacked within the box's height, in a smaller font (more characters to
+// a line, less space between lines) when they do not fit at full size, and cut when they do not
+// fit even at kMinPrintScale; it never runs over another box.
 QList<PlacedText> placeInvoiceTexts(const PrintLayout& layout, const QList<TemplateControl*>& controls,
                                     const PrintContext& ctx, const PrintMetrics& m);
-// The test page of the template editor: every item's name at its place (centred for
-// "fp_itemsnew"), except the code and number items.
+// The test page of a print layout, the one page that the template editor and the print setup both
+// print: every item's name at its place (centred for "fp_itemsnew", as an invoice centres its
+// values there), except the code and number items.
 QList<PlacedText> placeTemplateTestTexts(const PrintLayout& layout, const PrintMetrics& m, int left, int top);
-// The test page of the print setup: numeric items (DotMax not 0, not "小写") right-aligned to
-// the box's right edge; `printerA` is the printer font's average width in device pixels.
-QList<PlacedText> placeSetupTestTexts(const PrintLayout& layout, const PrintMetrics& m, int printerA, int left, int top);
 
 // Metrics for a window: its resolution and font against the printer's resolution.
 PrintMetrics printMetricsFor(const QWidget* window, const QPrinter& printer);
 
 // Draws the texts, each with its top-left corner at (x, y).
 void drawPlacedTexts(QPainter& painter, const QList<PlacedText>& texts);
+
+// Prints the test page of `layout` with the offsets `left`/`top` after the printer set-up (through
+// the dialog service). False when the set-up was cancelled; throws when the printer cannot start.
+bool printTestPage(QWidget* window, const PrintLayout& layout, int left, int top, const QString& jobName);
 
 // Paper of width x length tenths of a millimetre, fed by hand.
 void SetPaperSize(QPrinter& printer, int width, int length);

@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -37,8 +38,7 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     dbgFPZL->setSelectionMode(QAbstractItemView::SingleSelection);
     dbgFPZL->verticalHeader()->hide();
     dbgFPZL->horizontalHeader()->setStretchLastSection(true);
-    dbgFPZL->setColumnWidth(0, 90);
-    dbgFPZL->setMaximumWidth(300);
+    dbgFPZL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     imgInvoice = new QLabel(this);
     imgInvoice->setObjectName(QStringLiteral("imgInvoice"));
@@ -90,10 +90,10 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     resize(1080, 580);
 
-    connect(dbgFPZL, &QTableWidget::cellClicked, this, &TfrmPrintSetup::dbgFPZLCellClick);
-    connect(btnPrintSave, &QPushButton::clicked, this, &TfrmPrintSetup::btnPrintSaveClick);
-    connect(btnPrintAdvanced, &QPushButton::clicked, this, &TfrmPrintSetup::btnPrintAdvancedClick);
-    connect(btnPrintTest, &QPushButton::clicked, this, &TfrmPrintSetup::btnPrintTestClick);
+    connect(dbgFPZL, &QTableWidget::cellClicked, this, reportingSlot(this, &TfrmPrintSetup::dbgFPZLCellClick));
+    connect(btnPrintSave, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrintSetup::btnPrintSaveClick));
+    connect(btnPrintAdvanced, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrintSetup::btnPrintAdvancedClick));
+    connect(btnPrintTest, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrintSetup::btnPrintTestClick));
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::reject);
     enableButtons(false);
 }
@@ -106,8 +106,17 @@ void TfrmPrintSetup::FormCreate()
         const int row = dbgFPZL->rowCount();
         dbgFPZL->insertRow(row);
         dbgFPZL->setItem(row, 0, new QTableWidgetItem(q.value(QStringLiteral("template")).toString()));
-        dbgFPZL->setItem(row, 1, new QTableWidgetItem(q.value(QStringLiteral("templatename")).toString()));
+        auto* name = new QTableWidgetItem(q.value(QStringLiteral("templatename")).toString());
+        name->setToolTip(name->text());
+        dbgFPZL->setItem(row, 1, name);
     }
+    // Names share long beginnings ("北京市国家税务局通用机打发票…"): the grid is as wide as its
+    // longest name, so every name shows whole.
+    dbgFPZL->resizeColumnsToContents();
+    int width = 2 * dbgFPZL->frameWidth() + dbgFPZL->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < dbgFPZL->columnCount(); ++c)
+        width += dbgFPZL->columnWidth(c);
+    dbgFPZL->setMinimumWidth(width);
     if (dbgFPZL->rowCount() == 0)
         return;
     int current = 0;
@@ -194,27 +203,19 @@ void TfrmPrintSetup::btnPrintAdvancedClick()
     if (code.isEmpty())
         return;
     TfrmPrinttemplate editor(code, this);
-    if (editor.FormCreate())
-        editor.exec();
-    // the editor may have replaced the layout
-    dbgFPZLCellClick(dbgFPZL->currentRow(), 0);
+    if (!editor.FormCreate())
+        return;
+    editor.exec();
+    // The editor may have replaced the layout's items; the offsets typed here and not yet saved
+    // stay as typed.
+    layout_ = readPrintLayout(LayoutPaths::print(code));
 }
 
 void TfrmPrintSetup::btnPrintTestClick()
 {
     if (!layout_)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    PrintOutput::preparePrinter(printer, QStringLiteral("test-") + currentCode());
-    if (!DialogService::instance().printerSetup(this, &printer))
-        return;
-    SetPaperSize(printer, layout_->PaperX, layout_->PaperY);
-    printer.setResolution(kPrinterDpi);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error(QStringLiteral("打印机无法开始打印: %1").arg(printer.printerName()).toStdString());
-    const PrintMetrics m = printMetricsFor(this, printer);
-    const int printerA = std::max(1, QFontMetrics(painter.font(), &printer).averageCharWidth());
-    drawPlacedTexts(painter, placeSetupTestTexts(*layout_, m, printerA, SpinEditLeft->value(), SpinEditTop->value()));
-    painter.end();
+    // The template editor's test page, with the offsets as typed (not yet saved): an invoice
+    // prints its values where this page prints the names, so the paper can be aligned by it.
+    printTestPage(this, *layout_, SpinEditLeft->value(), SpinEditTop->value(), QStringLiteral("test-") + currentCode());
 }

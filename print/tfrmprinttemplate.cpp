@@ -62,19 +62,21 @@ void TemplateItemBox::mouseReleaseEvent(QMouseEvent* e)
     if (!dragging_ || e->button() != Qt::LeftButton)
         return;
     dragging_ = false;
-    editor_->showSelected();
+    runReportingErrors(editor_, [this] { editor_->showSelected(); });
 }
 
 void TemplateItemBox::keyPressEvent(QKeyEvent* e)
 {
     const int step = (e->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+    QPoint by;
     switch (e->key()) {
-    case Qt::Key_Left: editor_->moveSelected(-step, 0); return;
-    case Qt::Key_Right: editor_->moveSelected(step, 0); return;
-    case Qt::Key_Up: editor_->moveSelected(0, -step); return;
-    case Qt::Key_Down: editor_->moveSelected(0, step); return;
-    default: QLineEdit::keyPressEvent(e);
+    case Qt::Key_Left: by = {-step, 0}; break;
+    case Qt::Key_Right: by = {step, 0}; break;
+    case Qt::Key_Up: by = {0, -step}; break;
+    case Qt::Key_Down: by = {0, step}; break;
+    default: QLineEdit::keyPressEvent(e); return;
     }
+    runReportingErrors(editor_, [&] { editor_->moveSelected(by.x(), by.y()); });
 }
 
 TfrmPrinttemplate::TfrmPrinttemplate(const QString& code, QWidget* parent) : QDialog(parent), code_(code)
@@ -149,18 +151,18 @@ TfrmPrinttemplate::TfrmPrinttemplate(const QString& code, QWidget* parent) : QDi
     layout->addWidget(scroll, 1);
     layout->addLayout(side);
 
-    connect(edtConX, &QLineEdit::textEdited, this, &TfrmPrinttemplate::edtConXChange);
-    connect(edtConY, &QLineEdit::textEdited, this, &TfrmPrinttemplate::edtConYChange);
-    connect(edtConWidth, &QLineEdit::textEdited, this, &TfrmPrinttemplate::edtConWidthChange);
-    connect(edtConHeight, &QLineEdit::textEdited, this, &TfrmPrinttemplate::edtConHeightChange);
-    connect(cbConFontSize, &QComboBox::currentIndexChanged, this, &TfrmPrinttemplate::cbConFontSizeChange);
-    connect(cbConFSBold, &QCheckBox::clicked, this, &TfrmPrinttemplate::cbConFSBoldClick);
-    connect(cbConFSItalic, &QCheckBox::clicked, this, &TfrmPrinttemplate::cbConFSItalicClick);
-    connect(btnConFont, &QPushButton::clicked, this, &TfrmPrinttemplate::btnConFontClick);
-    connect(btnDefault, &QPushButton::clicked, this, &TfrmPrinttemplate::btnDefaultClick);
-    connect(btnPrintTest, &QPushButton::clicked, this, &TfrmPrinttemplate::btnPrintTestClick);
-    connect(btnSave, &QPushButton::clicked, this, &TfrmPrinttemplate::btnSaveClick);
-    connect(btnQuit, &QPushButton::clicked, this, &TfrmPrinttemplate::btnQuitClick);
+    connect(edtConX, &QLineEdit::textEdited, this, reportingSlot(this, &TfrmPrinttemplate::edtConXChange));
+    connect(edtConY, &QLineEdit::textEdited, this, reportingSlot(this, &TfrmPrinttemplate::edtConYChange));
+    connect(edtConWidth, &QLineEdit::textEdited, this, reportingSlot(this, &TfrmPrinttemplate::edtConWidthChange));
+    connect(edtConHeight, &QLineEdit::textEdited, this, reportingSlot(this, &TfrmPrinttemplate::edtConHeightChange));
+    connect(cbConFontSize, &QComboBox::currentIndexChanged, this, reportingSlot(this, &TfrmPrinttemplate::cbConFontSizeChange));
+    connect(cbConFSBold, &QCheckBox::clicked, this, reportingSlot(this, &TfrmPrinttemplate::cbConFSBoldClick));
+    connect(cbConFSItalic, &QCheckBox::clicked, this, reportingSlot(this, &TfrmPrinttemplate::cbConFSItalicClick));
+    connect(btnConFont, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrinttemplate::btnConFontClick));
+    connect(btnDefault, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrinttemplate::btnDefaultClick));
+    connect(btnPrintTest, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrinttemplate::btnPrintTestClick));
+    connect(btnSave, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrinttemplate::btnSaveClick));
+    connect(btnQuit, &QPushButton::clicked, this, reportingSlot(this, &TfrmPrinttemplate::btnQuitClick));
 }
 
 bool TfrmPrinttemplate::FormCreate()
@@ -486,21 +488,7 @@ void TfrmPrinttemplate::btnQuitClick()
 
 void TfrmPrinttemplate::btnPrintTestClick()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    PrintOutput::preparePrinter(printer, QStringLiteral("template-") + code_);
-    if (!DialogService::instance().printerSetup(this, &printer))
-        return;
     // the saved layout: changes only in the working copy are not printed
     const PrintLayout layout = readPrintLayout(LayoutPaths::print(code_));
-    SetPaperSize(printer, layout.PaperX, layout.PaperY);
-    printer.setResolution(kPrinterDpi);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error(QStringLiteral("打印机无法开始打印: %1").arg(printer.printerName()).toStdString());
-    PrintMetrics m = printMetricsFor(this, printer);
-    // centring counts in characters of the printer's own font, taken before any item font is set
-    const int printerA = std::max(1, QFontMetrics(painter.font(), &printer).averageCharWidth());
-    m.A = std::max(1, roundHalfEven(printerA / m.Sx));
-    drawPlacedTexts(painter, placeTemplateTestTexts(layout, m, layout.LEFT, layout.TOP));
-    painter.end();
+    printTestPage(this, layout, layout.LEFT, layout.TOP, QStringLiteral("template-") + code_);
 }

@@ -1,5 +1,7 @@
 #include "reports/bandedreport.h"
 
+#include "core/widgets/printing.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -18,25 +20,20 @@ struct BandedReport::Metrics {
     double titleHeight = 0;
     double headerHeight = 0;
     double rowHeight = 0;
+    double summaryRowHeight = 0;
     double summaryHeight = 0;
     double footerHeight = 0;
+    double pad = 0;             // inside each cell, on both sides
     QList<double> columnWidths; // device units, filling the content width
 };
 
 namespace {
 
-QFont baseFont(const PageSetup& page)
-{
-    QFont f(page.fontFamily);
-    f.setPointSizeF(page.pointSize);
-    return f;
-}
+QFont baseFont(const PageSetup& page) { return Printing::font(page.fontFamily, page.pointSize); }
 
 QFont cellFont(const Cell& c, const QFont& base)
 {
-    QFont f = base;
-    if (!c.family.isEmpty())
-        f.setFamily(c.family);
+    QFont f = c.family.isEmpty() ? base : Printing::font(c.family, base.pointSizeF());
     if (c.pointSize > 0)
         f.setPointSizeF(c.pointSize);
     if (c.bold)
@@ -44,17 +41,86 @@ QFont cellFont(const Cell& c, const QFont& base)
     return f;
 }
 
-double lineHeight(const QFont& f, QPrinter* printer)
+double lineHeight(const QFont& f, QPaintDevice* device) { return QFontMetricsF(f, device).height() * 1.35; }
+
+double lineHeight(const Line& line, const QFont& base, QPaintDevice* device)
 {
-    return QFontMetricsF(f, printer).height() * 1.35;
+    double h = lineHeight(base, device);
+    for (const Cell& c : line)
+        h = std::max(h, lineHeight(cellFont(c, base), device));
+    return h;
 }
 
-double lineHeight(const Line& line, const QFont& base, QPrinter* printer)
+// The baseline that centres text of these ascent and descent in a band: the same for every
+// piece of the band, whatever script or fallback face its text is drawn with.
+double baseline(double top, double height, double ascent, double descent)
 {
-    double h = lineHeight(base, printer);
-    for (const Cell& c : line)
-        h = std::max(h, lineHeight(cellFont(c, base), printer));
-    return h;
+    return top + (height - (ascent + descent)) / 2 + ascent;
+}
+
+// Text placed in [left, left + width) by its horizontal alignment, on `base`; cut with an
+// ellipsis only when it cannot fit.
+void drawOnBaseline(QPainter& p, double left, double width, double base, Qt::Alignment align, const QString& text)
+{
+    if (text.isEmpty() || width <= 0)
+        return;
+    const QFontMetricsF fm(p.font(), p.device());
+    QString shown = text;
+    if (fm.horizontalAdvance(shown) > width)
+        shown = fm.elidedText(text, Qt::ElideRight, width);
+    const double advance = fm.horizontalAdvance(shown);
+    double x = left;
+    if (align & Qt::AlignRight)
+        x = left + width - advance;
+    else if (align & Qt::AlignHCenter)
+        x = left + (width - advance) / 2;
+    p.drawText(QPointF(x, base), shown);
+}
+
+// Widths that fill `total`: every column gets its natural width when they all fit, the space
+// left over going by weight; otherwise the columns that fit their share by weight keep their
+// natural width and the others share the rest by weight.
+QList<double> fitWidths(const QList<double>& natural, const QList<double>& weights, double total)
+{
+    const int n = int(natural.size());
+    QList<double> widths(n, 0);
+    double sumNatural = 0, sumWeights = 0;
+    for (int i = 0; i < n; ++i) {
+        sumNatural += natural[i];
+        sumWeights += weights[i];
+    }
+    if (n == 0)
+        return widths;
+    if (sumNatural <= total) {
+        for (int i = 0; i < n; ++i)
+            widths[i] = natural[i] + (total - sumNatural) * (sumWeights > 0 ? weights[i] / sumWeights : 1.0 / n);
+        return widths;
+    }
+    QList<bool> fixed(n, false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        double remaining = total, freeWeights = 0;
+        for (int i = 0; i < n; ++i) {
+            if (fixed[i])
+                remaining -= natural[i];
+            else
+                freeWeights += weights[i];
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fixed[i])
+                continue;
+            const double share = remaining * (freeWeights > 0 ? weights[i] / freeWeights : 0);
+            if (natural[i] <= share) {
+                fixed[i] = true;
+                changed = true;
+                break;
+            }
+        }
+        if (!changed)
+            for (int i = 0; i < n; ++i)
+                widths[i] = fixed[i] ? natural[i] : std::max(0.0, remaining * (freeWeights > 0 ? weights[i] / freeWeights : 0));
+    }
+    return widths;
 }
 
 } // namespace
@@ -69,34 +135,49 @@ void BandedReport::setUpPrinter(QPrinter* printer) const
         printer->setDocName(caption);
 }
 
-BandedReport::Metrics BandedReport::measure(QPrinter* printer) const
+BandedReport::Metrics BandedReport::measure(QPaintDevice* device, const QRectF& pageRect) const
 {
     Metrics m;
-    m.dpi = printer->resolution();
-    const QRectF full = printer->pageLayout().fullRectPixels(printer->resolution());
+    m.dpi = device->logicalDpiY();
     const double margin = page.marginMm * m.dpi / 25.4;
-    m.content = full.adjusted(margin, margin, -margin, -margin);
+    m.content = pageRect.adjusted(margin, margin, -margin, -margin);
+    m.pad = 1.0 * m.dpi / 25.4; // 1 mm
     const QFont base = baseFont(page);
     for (const Line& line : title) {
-        const double h = lineHeight(line, base, printer);
+        const double h = lineHeight(line, base, device);
         m.titleHeights << h;
         m.titleHeight += h;
     }
     if (!title.isEmpty())
-        m.titleHeight += lineHeight(base, printer) * 0.5;
-    m.rowHeight = lineHeight(base, printer);
+        m.titleHeight += lineHeight(base, device) * 0.5;
+    m.rowHeight = lineHeight(base, device);
     m.headerHeight = columns.isEmpty() ? 0 : m.rowHeight * 1.2;
-    m.summaryHeight = summaryRow.isEmpty() ? 0 : m.rowHeight * 1.2;
+    m.summaryRowHeight = summaryRow.isEmpty() && summaryLabel.isEmpty() ? 0 : m.rowHeight * 1.2;
+    m.summaryHeight = m.summaryRowHeight;
     for (const Line& line : summary)
-        m.summaryHeight += lineHeight(line, base, printer);
-    if (!summary.isEmpty() || !summaryRow.isEmpty())
+        m.summaryHeight += lineHeight(line, base, device);
+    if (m.summaryHeight > 0)
         m.summaryHeight += m.rowHeight * 0.5;
     m.footerHeight = footer.isEmpty() ? 0 : m.rowHeight * 1.5;
-    double total = 0;
-    for (const Column& c : columns)
-        total += std::max(0.0, c.widthMm);
-    for (const Column& c : columns)
-        m.columnWidths << (total > 0 ? m.content.width() * std::max(0.0, c.widthMm) / total : 0);
+
+    // Each column as wide as its caption, its widest value and its summary text.
+    const QFontMetricsF fm(base, device);
+    const double gap = fm.horizontalAdvance(QStringLiteral("  "));
+    QList<double> natural, weights;
+    for (int i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        double w = fm.horizontalAdvance(c.caption);
+        if (c.value)
+            for (int row = 0; row < rowCount; ++row)
+                w = std::max(w, fm.horizontalAdvance(c.value(row)));
+        double summaryWidth = fm.horizontalAdvance(summaryRow.value(i));
+        if (i == 0 && !summaryLabel.isEmpty())
+            summaryWidth += fm.horizontalAdvance(summaryLabel) + gap;
+        w = std::max(w, summaryWidth);
+        natural << std::ceil(w + 2 * m.pad + 0.5 * m.pad);
+        weights << std::max(0.0, c.widthMm);
+    }
+    m.columnWidths = fitWidths(natural, weights, m.content.width());
     return m;
 }
 
@@ -127,52 +208,70 @@ QList<QPair<int, int>> BandedReport::paginate(const Metrics& m, bool* summaryOwn
 int BandedReport::pageCount(QPrinter* printer) const
 {
     bool own = false;
-    return int(paginate(measure(printer), &own).size());
+    return int(paginate(measure(printer, printer->pageLayout().fullRectPixels(printer->resolution())), &own).size());
 }
 
 int BandedReport::paint(QPrinter* printer) const
 {
-    const Metrics m = measure(printer);
-    bool summaryOwnPage = false;
-    const QList<QPair<int, int>> pages = paginate(m, &summaryOwnPage);
     QPainter p;
     if (!p.begin(printer))
         return 0;
+    const int pages = paint(p, printer->pageLayout().fullRectPixels(printer->resolution()),
+                            [printer] { printer->newPage(); });
+    return p.end() ? pages : 0;
+}
+
+int BandedReport::paint(QPainter& p, const QRectF& pageRect, const std::function<void()>& newPage) const
+{
+    const Metrics m = measure(p.device(), pageRect);
+    bool summaryOwnPage = false;
+    const QList<QPair<int, int>> pages = paginate(m, &summaryOwnPage);
     const QFont base = baseFont(page);
-    const double pad = 1.0 * m.dpi / 25.4; // 1 mm inside each cell
+    const QFontMetricsF baseMetrics(base, p.device());
     const double penWidth = std::max(1.0, 0.2 * m.dpi / 25.4);
     QPen pen(Qt::black);
     pen.setWidthF(penWidth);
+    p.setPen(pen);
 
     auto drawLine = [&](const Line& line, double y, double h) {
         if (line.isEmpty())
             return;
+        double ascent = 0, descent = 0;
+        for (const Cell& c : line) {
+            const QFontMetricsF fm(cellFont(c, base), p.device());
+            ascent = std::max(ascent, fm.ascent());
+            descent = std::max(descent, fm.descent());
+        }
+        const double at = baseline(y, h, ascent, descent);
         const double w = m.content.width() / line.size();
         for (int i = 0; i < line.size(); ++i) {
-            const Cell& c = line[i];
-            p.setFont(cellFont(c, base));
-            const QRectF r(m.content.left() + i * w, y, w, h);
-            p.drawText(r, c.align | Qt::AlignVCenter, c.text);
+            p.setFont(cellFont(line[i], base));
+            drawOnBaseline(p, m.content.left() + i * w, w, at, line[i].align, line[i].text);
         }
     };
-    auto drawFramedRow = [&](const QStringList& texts, double y, double h, bool header) {
+    // One row of texts in the columns, on one baseline.
+    auto drawCells = [&](const QStringList& texts, double y, double h, bool header) {
+        p.setFont(base);
+        const double at = baseline(y, h, baseMetrics.ascent(), baseMetrics.descent());
         double x = m.content.left();
-        p.setPen(pen);
-        p.drawRect(QRectF(m.content.left(), y, m.content.width(), h));
         for (int i = 0; i < columns.size(); ++i) {
             const double w = m.columnWidths[i];
-            if (i > 0)
-                p.drawLine(QPointF(x, y), QPointF(x, y + h));
-            const QRectF r(x + pad, y, std::max(0.0, w - 2 * pad), h);
-            const QString text = p.fontMetrics().elidedText(texts.value(i), Qt::ElideRight, int(r.width()));
-            p.drawText(r, (header ? Qt::AlignHCenter : columns[i].align) | Qt::AlignVCenter, text);
+            drawOnBaseline(p, x + m.pad, w - 2 * m.pad, at, header ? Qt::AlignHCenter : columns[i].align, texts.value(i));
             x += w;
+        }
+    };
+    auto drawFrame = [&](double y, double h) {
+        p.drawRect(QRectF(m.content.left(), y, m.content.width(), h));
+        double x = m.content.left();
+        for (int i = 0; i + 1 < columns.size(); ++i) {
+            x += m.columnWidths[i];
+            p.drawLine(QPointF(x, y), QPointF(x, y + h));
         }
     };
 
     for (int pageNo = 0; pageNo < pages.size(); ++pageNo) {
         if (pageNo > 0)
-            printer->newPage();
+            newPage();
         double y = m.content.top();
         if (pageNo == 0) {
             for (int i = 0; i < title.size(); ++i) {
@@ -187,45 +286,44 @@ int BandedReport::paint(QPrinter* printer) const
             QStringList captions;
             for (const Column& c : columns)
                 captions << c.caption;
-            p.setFont(base);
-            drawFramedRow(captions, y, m.headerHeight, true);
+            drawFrame(y, m.headerHeight);
+            drawCells(captions, y, m.headerHeight, true);
             y += m.headerHeight;
         }
-        p.setFont(base);
         for (int row = first; row < end; ++row) {
-            double x = m.content.left();
-            for (int i = 0; i < columns.size(); ++i) {
-                const double w = m.columnWidths[i];
-                const QRectF r(x + pad, y, std::max(0.0, w - 2 * pad), m.rowHeight);
-                const QString text = columns[i].value ? columns[i].value(row) : QString();
-                p.drawText(r, columns[i].align | Qt::AlignVCenter,
-                           p.fontMetrics().elidedText(text, Qt::ElideRight, int(r.width())));
-                x += w;
-            }
+            QStringList texts;
+            for (const Column& c : columns)
+                texts << (c.value ? c.value(row) : QString());
+            drawCells(texts, y, m.rowHeight, false);
             y += m.rowHeight;
         }
         if (pageNo == pages.size() - 1) {
             y += m.rowHeight * 0.5;
-            if (!summaryRow.isEmpty()) {
-                p.setFont(base);
-                drawFramedRow(summaryRow, y, m.rowHeight * 1.2, false);
-                y += m.rowHeight * 1.2;
+            if (m.summaryRowHeight > 0) {
+                drawFrame(y, m.summaryRowHeight);
+                drawCells(summaryRow, y, m.summaryRowHeight, false);
+                if (!summaryLabel.isEmpty() && !columns.isEmpty())
+                    drawOnBaseline(p, m.content.left() + m.pad, m.columnWidths[0] - 2 * m.pad,
+                                   baseline(y, m.summaryRowHeight, baseMetrics.ascent(), baseMetrics.descent()),
+                                   Qt::AlignLeft, summaryLabel);
+                y += m.summaryRowHeight;
             }
             for (const Line& line : summary) {
-                const double h = lineHeight(line, base, printer);
+                const double h = lineHeight(line, base, p.device());
                 drawLine(line, y, h);
                 y += h;
             }
         }
         if (!footer.isEmpty()) {
             p.setFont(base);
-            const QRectF r(m.content.left(), m.content.bottom() - m.footerHeight, m.content.width(), m.footerHeight);
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignBottom,
-                       QString(footer).replace(QStringLiteral("%1"), QString::number(pageNo + 1))
-                           .replace(QStringLiteral("%2"), QString::number(pages.size())));
+            const double top = m.content.bottom() - m.footerHeight;
+            const double at = top + m.footerHeight - baseMetrics.descent() - m.rowHeight * 0.15;
+            drawOnBaseline(p, m.content.left(), m.content.width(), at, Qt::AlignHCenter,
+                           QString(footer)
+                               .replace(QStringLiteral("%1"), QString::number(pageNo + 1))
+                               .replace(QStringLiteral("%2"), QString::number(pages.size())));
         }
     }
-    p.end();
     return int(pages.size());
 }
 

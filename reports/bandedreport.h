@@ -1,8 +1,8 @@
 #pragma once
 // A small banded report: title (first page), column header (every page), detail rows,
 // summary (after the last row) and a page footer with the page number. A report is a
-// declaration of its bands and columns; the renderer lays it out in millimetres and paints
-// it with QPainter onto a QPrinter (paper, PDF or the preview).
+// declaration of its bands and columns; the renderer lays it out and paints it with QPainter
+// onto a QPrinter (paper, PDF or the preview) or any other paint device.
 #include <QFont>
 #include <QList>
 #include <QPageLayout>
@@ -11,13 +11,13 @@
 
 #include <functional>
 
+class QPaintDevice;
 class QPainter;
 class QPrinter;
-class QWidget;
 
 namespace Report {
 
-// One piece of text; the pieces of a line share its width equally.
+// One piece of text; the pieces of a line share its width equally and its baseline.
 struct Cell {
     Cell(QString text = {}, Qt::Alignment align = Qt::AlignLeft, bool bold = false, double pointSize = 0,
          QString family = {})
@@ -32,7 +32,7 @@ using Line = QList<Cell>;
 
 struct Column {
     QString caption;
-    double widthMm = 20;  // relative: the columns are scaled to the printable width
+    double widthMm = 20;  // weight of the column in the space its content leaves free
     Qt::Alignment align = Qt::AlignLeft;
     std::function<QString(int row)> value;
 };
@@ -49,16 +49,22 @@ public:
     QString caption;          // caption of the preview window
     PageSetup page;
     QList<Line> title;        // first page only
-    QList<Column> columns;
+    QList<Column> columns;    // each as wide as its widest text, the rest shared by weight
     int rowCount = 0;
-    QStringList summaryRow;   // optional: one framed row under the columns
-    QList<Line> summary;      // lines after the last row
-    QString footer = QStringLiteral("第 %1 页  共 %2 页"); // %1 page, %2 page count
+    // Optional framed row under the columns: one text per column, in that column with its
+    // alignment; the label sits at the left of the first column.
+    QString summaryLabel;
+    QStringList summaryRow;
+    QList<Line> summary;      // lines after the last row (and the summary row)
+    QString footer = QStringLiteral("页码 %1"); // %1 page number, %2 page count
 
     // Sets paper (A4), orientation and full-page mode.
     void setUpPrinter(QPrinter* printer) const;
     // Paints every page onto an already set-up printer; returns the page count.
     int paint(QPrinter* printer) const;
+    // Paints every page with an active painter; `page` is the whole page in device pixels and
+    // `newPage` moves on to the next page. Returns the page count.
+    int paint(QPainter& painter, const QRectF& page, const std::function<void()>& newPage) const;
     // Number of pages the report needs on this printer.
     int pageCount(QPrinter* printer) const;
     // Prints to a PDF file; false with a reason when the file cannot be written.
@@ -66,7 +72,7 @@ public:
 
 private:
     struct Metrics;
-    Metrics measure(QPrinter* printer) const;
+    Metrics measure(QPaintDevice* device, const QRectF& page) const;
     QList<QPair<int, int>> paginate(const Metrics& m, bool* summaryOwnPage) const;
 };
 

@@ -16,7 +16,8 @@ std::optional<DayTrade> parseDayTrade(const QByteArray& r)
     if (r.size() < 64)
         return std::nullopt;
     DayTrade d;
-    d.day = DeviceRecords::date(r, 0);
+    d.day = DeviceRecords::strictDate(r, 0);
+    d.dayDigits = BytesToHex(QByteArrayView(r), 0, 8);
     d.normal = le16(r, 4);
     d.refund = le16(r, 6);
     d.voided = le16(r, 8);
@@ -29,7 +30,8 @@ std::optional<DayTrade> parseDayTrade(const QByteArray& r)
 
 QStringList dayTradeRow(quintptr seq, const DayTrade& d)
 {
-    QStringList row{QString::number(qulonglong(seq)), ReportFormat::dateText(d.day), QString::number(d.normal),
+    QStringList row{QString::number(qulonglong(seq)), d.day.isValid() ? ReportFormat::dateText(d.day) : d.dayDigits,
+                    QString::number(d.normal),
                     QString::number(d.refund), QString::number(d.voided)};
     for (quint32 fen : d.normalFen)
         row << fenText(fen);

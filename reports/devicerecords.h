@@ -13,14 +13,16 @@
 namespace ReportRecords {
 
 struct DayTrade {
-    QDate day;
+    QDate day;             // invalid when the record's date is not a BCD date
+    QString dayDigits;     // the date bytes as 8 hexadecimal digits, as the device sent them
     int normal = 0, refund = 0, voided = 0;
     std::array<quint32, 6> normalFen{};
     std::array<quint32, 6> refundFen{};
 };
 // nullopt when the record is shorter than 64 bytes.
 std::optional<DayTrade> parseDayTrade(const QByteArray& record);
-// The list row: sequence number, day, three counts, six normal and six refund amounts.
+// The list row: sequence number, day (its digits as sent when not a date), three counts, six
+// normal and six refund amounts.
 QStringList dayTradeRow(quintptr seq, const DayTrade& d);
 
 struct RollSummary {

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/helpers/helpers.h"
 #include "reports/reportformat.h"
+#include "reports/reportparts.h"
 #include "reports/reportquery.h"
 
 #include <QBrush>
@@ -216,11 +217,9 @@ void setUpGrid(QTableView* grid)
 {
     for (int c = GridColumns; c < ColumnCount; ++c)
         grid->setColumnHidden(c, true);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ReportParts::setUpGrid(grid);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->hide();
 }
 
 void setUpStatusBar(QStatusBar* bar)

@@ -3,6 +3,7 @@
 #include "core/helpers/helpers.h"
 
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
@@ -62,6 +63,8 @@ void makeDatePicker(QDateEdit* picker, const QDate& date)
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     picker->setCalendarPopup(true);
     picker->setDate(date);
+    // The style's size hint leaves the date no room beside the drop-down button: two digits more.
+    picker->setMinimumWidth(picker->sizeHint().width() + picker->fontMetrics().horizontalAdvance(QStringLiteral("00")));
 }
 
 } // namespace ReportFormat

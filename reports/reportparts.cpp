@@ -3,8 +3,10 @@
 #include "core/widgets/formparts.h"
 
 #include <QBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStandardItem>
+#include <QTableView>
 #include <QToolButton>
 
 namespace ReportParts {
@@ -32,6 +34,25 @@ QList<QStandardItem*> rowItems(const QStringList& texts)
     for (const QString& text : texts)
         items << new QStandardItem(text);
     return items;
+}
+
+void setUpGrid(QTableView* grid)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    fitColumns(grid);
+}
+
+void fitColumns(QTableView* grid)
+{
+    if (!grid->model())
+        return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            grid->resizeColumnToContents(c);
 }
 
 } // namespace ReportParts

@@ -8,6 +8,7 @@
 class QBoxLayout;
 class QPushButton;
 class QStandardItem;
+class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -25,4 +26,10 @@ QToolButton* toolButton(QWidget* parent, QBoxLayout* row, const QString& name, c
 QPushButton* button(QWidget* parent, QBoxLayout* row, const QString& name, const QString& caption);
 // One list row: an item for each text.
 QList<QStandardItem*> rowItems(const QStringList& texts);
+// A report grid: read-only, whole rows selected, no row numbers.
+void setUpGrid(QTableView* grid);
+// Every visible column as wide as its title and the texts of its rows (those loaded, as far as
+// the view measures them); room left in the window goes to the last column. Run after the grid's
+// content changed.
+void fitColumns(QTableView* grid);
 } // namespace ReportParts

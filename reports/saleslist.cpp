@@ -63,12 +63,30 @@ QString validate(const Criteria& c)
 
 Model::Model(QObject* parent) : TitledModel(titles(), parent) {}
 
+namespace {
+bool isRefund(const Model& m, int row)
+{
+    return m.raw(row, ColZbFound).toInt() != 0 && m.raw(row, ColZbFpbz).toString().trimmed() == QLatin1String("2");
+}
+} // namespace
+
 Money Model::jeright(int row) const
 {
     if (raw(row, ColZbFound).toInt() == 0)
         return {};
     const Money je = Money::fromVariant(raw(row, ColRawJe));
-    return raw(row, ColZbFpbz).toString().trimmed() == QLatin1String("2") ? -je : je;
+    return isRefund(*this, row) ? -je : je;
+}
+
+QString Model::quantity(int row) const
+{
+    const QString sl = raw(row, ColSl).toString().trimmed();
+    if (sl.isEmpty() || !isRefund(*this, row))
+        return sl;
+    if (sl.startsWith(QLatin1Char('-')))
+        return sl.mid(1);
+    bool ok = false;
+    return sl.toDouble(&ok) == 0 && ok ? sl : QLatin1Char('-') + sl;
 }
 
 QString Model::text(int row, int column) const
@@ -81,6 +99,7 @@ QString Model::text(int row, int column) const
     }
     case ColBl: return categories_.value(raw(row, ColXmmc).toString());
     case ColKprq: return ReportFormat::dateText(raw(row, ColKprq));
+    case ColSl: return quantity(row);
     case ColJe: return jeright(row).toString2();
     case ColDj: {
         const QVariant v = raw(row, ColDj);

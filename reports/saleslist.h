@@ -36,6 +36,8 @@ public:
     QString text(int row, int column) const; // the grid's text of a cell
     // The amount as booked: 0 without a stored invoice, negated for a refund.
     Money jeright(int row) const;
+    // The quantity with the sign of the booked amount: negated for a refund.
+    QString quantity(int row) const;
     void setCategories(QHash<QString, QString> categories) { categories_ = std::move(categories); }
 
 private:

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTableView>
 #include <QUrl>
@@ -102,25 +103,34 @@ Sheet fromView(const QTableView* view)
     return sheet;
 }
 
-QString newExportFile(const QString& name)
+QString newExportFile(const QString& title)
 {
     const QString dir = DataRoot::path(QStringLiteral("exports"));
     QDir().mkpath(dir);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    QString file = QStringLiteral("%1/%2-%3.xlsx").arg(dir, sheetName(name, 0), stamp);
+    QString base = title.trimmed();
+    base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\s]+")), QStringLiteral("_"));
+    if (base.isEmpty())
+        base = QStringLiteral("export");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString file = QStringLiteral("%1/%2_%3.xlsx").arg(dir, base, stamp);
     for (int n = 2; QFileInfo::exists(file); ++n)
-        file = QStringLiteral("%1/%2-%3-%4.xlsx").arg(dir, sheetName(name, 0), stamp).arg(n);
+        file = QStringLiteral("%1/%2_%3-%4.xlsx").arg(dir, base, stamp).arg(n);
     return file;
+}
+
+QString exportTitle(const QString& window, const QString& range)
+{
+    return range.isEmpty() ? window : window + QLatin1Char('_') + range;
 }
 
 void setOpener(Opener o) { opener() = std::move(o); }
 
-Result exportSheets(QWidget* parent, const QVector<Sheet>& sheets, QStatusBar* status)
+Result exportSheets(QWidget* parent, const QVector<Sheet>& sheets, QStatusBar* status, const QString& title)
 {
     Result result;
     if (sheets.isEmpty())
         return result;
-    result.fileName = newExportFile(sheets.first().name);
+    result.fileName = newExportFile(title);
     QString error;
     bool written;
     {
@@ -152,7 +162,8 @@ Result exportSheets(QWidget* parent, const QVector<Sheet>& sheets, QStatusBar* s
 
 } // namespace Spreadsheet
 
-Spreadsheet::Result CopyDbDataToExcel(QWidget* parent, const QList<QTableView*>& grids, QStatusBar* status)
+Spreadsheet::Result CopyDbDataToExcel(QWidget* parent, const QList<QTableView*>& grids, QStatusBar* status,
+                                      const QString& title)
 {
     QVector<Spreadsheet::Sheet> sheets;
     for (QTableView* grid : grids) {
@@ -160,12 +171,12 @@ Spreadsheet::Result CopyDbDataToExcel(QWidget* parent, const QList<QTableView*>&
             return {}; // a grid without a dataset ends the export
         sheets << Spreadsheet::fromView(grid);
     }
-    return Spreadsheet::exportSheets(parent, sheets, status);
+    return Spreadsheet::exportSheets(parent, sheets, status, title);
 }
 
-Spreadsheet::Result CopyDataToExcel(QWidget* parent, QTableView* list, QStatusBar* status)
+Spreadsheet::Result CopyDataToExcel(QWidget* parent, QTableView* list, QStatusBar* status, const QString& title)
 {
     if (!list || !list->model() || list->model()->rowCount() == 0)
         return {};
-    return Spreadsheet::exportSheets(parent, {Spreadsheet::fromView(list)}, status);
+    return Spreadsheet::exportSheets(parent, {Spreadsheet::fromView(list)}, status, title);
 }

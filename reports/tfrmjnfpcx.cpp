@@ -50,10 +50,8 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
                                       QStringLiteral("原发票号")});
     lvFp = named(new QTableView(this), "lvFp");
     lvFp->setModel(list_);
-    lvFp->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvFp->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ReportParts::setUpGrid(lvFp);
     lvFp->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvFp->verticalHeader()->hide();
 
     auto* buttons = new QHBoxLayout;
     bbtnFind = ReportParts::button(this, buttons, QStringLiteral("bbtnFind"), QStringLiteral("检索(&O)"));
@@ -126,6 +124,12 @@ void TfrmJNFPCX::bbtnFindClick()
     edtZzhm->setText(NormaliseInvoiceNumberText(edtZzhm->text()));
     list_->removeRows(0, list_->rowCount());
     receiver_->registerFor(DeviceRecords::InvoiceMessage);
+    if (rbHm->isChecked())
+        range_ = edtQshm->text().trimmed() + QStringLiteral("至") + edtZzhm->text().trimmed();
+    else if (rbSjd->isChecked())
+        range_ = ReportFormat::dateText(dtpQsrq->date()) + QStringLiteral("至") + ReportFormat::dateText(dtpZzrq->date());
+    else
+        range_ = ReportFormat::dateText(dtpKprq->date());
     if (rbHm->isChecked()) {
         CInvoiceUpByNumData cmd;
         cmd.FirstNo = edtQshm->text().trimmed().toUInt();
@@ -141,6 +145,7 @@ void TfrmJNFPCX::bbtnFindClick()
         cmd.EndDate = DeviceRecords::dateValue(dtpKprq->date());
         runCommand(&cmd, this);
     }
+    ReportParts::fitColumns(lvFp);
 }
 
 void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
@@ -177,4 +182,7 @@ void TfrmJNFPCX::bbtnHzClick()
     window.exec();
 }
 
-void TfrmJNFPCX::bbtnPrintClick() { CopyDataToExcel(this, lvFp, stbInfo); }
+void TfrmJNFPCX::bbtnPrintClick()
+{
+    CopyDataToExcel(this, lvFp, stbInfo, Spreadsheet::exportTitle(windowTitle(), range_));
+}

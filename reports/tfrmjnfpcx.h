@@ -47,4 +47,5 @@ public slots:
 private:
     QStandardItemModel* list_ = nullptr;
     DeviceMessageReceiver* receiver_ = nullptr;
+    QString range_; // of the last search, for the export's name
 };

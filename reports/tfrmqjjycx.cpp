@@ -4,7 +4,8 @@
 #include "reports/tfrmreportpreview.h"
 
 TFrmQjjyCx::TFrmQjjyCx(QWidget* parent)
-    : Window(QStringLiteral("TFrmQjjyCx"), QStringLiteral("单卷发票使用汇总"), TradeSummary::Kind::Usage, parent)
+    : Window(QStringLiteral("TFrmQjjyCx"), QStringLiteral("单卷发票使用汇总"), QStringLiteral("单卷发票使用汇总"),
+             TradeSummary::Kind::Usage, parent)
 {
 }
 

@@ -1,7 +1,7 @@
 #include "reports/tfrmreportpreview.h"
 
 #include "core/dialogs/dialogservice.h"
-#include "core/localconfig.h"
+#include "core/widgets/printing.h"
 #include "reports/reportparts.h"
 
 #include <QHBoxLayout>
@@ -60,8 +60,9 @@ void TfrmReportPreview::tlbbPrintClick()
     QPrinter printer(QPrinter::HighResolution);
     report_.setUpPrinter(&printer);
     // Without a print queue the configured PDF output is the printer.
-    const QString pdf = LocalConfig::pdfOutput();
-    if (!pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
+    const QString pdf = QPrinterInfo::availablePrinters().isEmpty() ? Printing::configuredPdfFile(report_.caption)
+                                                                    : QString();
+    if (!pdf.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
     }

@@ -59,9 +59,7 @@ TfrmRjy::TfrmRjy(QWidget* parent) : QDialog(parent)
     lvRjy = new QTableView(this);
     lvRjy->setObjectName(QStringLiteral("lvRjy"));
     lvRjy->setModel(list_);
-    lvRjy->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvRjy->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvRjy->verticalHeader()->hide();
+    ReportParts::setUpGrid(lvRjy);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("开票日期："), this));
@@ -100,14 +98,24 @@ void TfrmRjy::bbtnFindClick()
         return;
     }
     totals_ = Totals{};
+    badRecords_.clear();
     list_->removeRows(0, list_->rowCount());
     receiver_->registerFor(DeviceRecords::DetailDayMessage);
     CDayTradeDataUpByDate cmd;
     cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
     cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
     runCommand(&cmd, this); // a failure is shown by the runner; the list keeps what arrived
+    queryDone();
+}
+
+void TfrmRjy::queryDone()
+{
+    ReportParts::fitColumns(lvRjy);
     bbtnPrint->setEnabled(list_->rowCount() > 0);
     Label3->setText(QString::number(totals_.all));
+    if (!badRecords_.isEmpty())
+        Dialogs::error(this, QStringLiteral("税控器返回的日交易记录日期无效: ") + badRecords_.join(QStringLiteral("，")) +
+                                 QStringLiteral("。这些记录按原样列出并计入合计，请核对税控器数据!"));
 }
 
 void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
@@ -117,6 +125,8 @@ void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
     const auto d = ReportRecords::parseDayTrade(record);
     if (!d)
         return;
+    if (!d->day.isValid())
+        badRecords_ << QStringLiteral("第%1条(%2)").arg(qulonglong(seq)).arg(d->dayDigits);
     const QList<QStandardItem*> items = ReportParts::rowItems(ReportRecords::dayTradeRow(seq, *d));
     for (int i = 5; i < items.size(); ++i)
         items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -40,9 +40,13 @@ public slots:
     void dtpQsrqChange();
     // Message 1125: one day-trade record.
     void OnDayTradeDataUp(quintptr seq, const QByteArray& record);
+    // After the records of a query: the summary button, the count, the columns, and an error
+    // naming the records whose date is not a date.
+    void queryDone();
 
 private:
     QStandardItemModel* list_ = nullptr;
     DeviceMessageReceiver* receiver_ = nullptr;
     Totals totals_;
+    QStringList badRecords_;
 };

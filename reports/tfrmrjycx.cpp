@@ -8,7 +8,7 @@
 TFrmRjyCx::TFrmRjyCx(QWidget* parent)
     : Window(QStringLiteral("TFrmRjyCx"),
              QStringLiteral("区间交易查询[") + DataModule1->ReportDateRange + QStringLiteral("]"),
-             TradeSummary::Kind::Interval, parent)
+             QStringLiteral("区间交易查询"), TradeSummary::Kind::Interval, parent)
 {
 }
 

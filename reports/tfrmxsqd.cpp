@@ -59,9 +59,7 @@ TfrmXsqd::TfrmXsqd(QWidget* parent) : QDialog(parent)
     model_ = new SalesList::Model(this);
     dbgResult = named(new QTableView(this), "dbgResult");
     dbgResult->setModel(model_);
-    dbgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgResult->verticalHeader()->hide();
+    ReportParts::setUpGrid(dbgResult);
     dbgResult->verticalHeader()->setDefaultSectionSize(22);
 
     stbInfo = named(new QStatusBar(this), "stbInfo");
@@ -111,6 +109,7 @@ void TfrmXsqd::tlbbCxClick()
     totals_ = SalesList::run(model_, c, DataModule1->TaxpayerId);
     for (int col = SalesList::GridColumns; col < SalesList::ColumnCount; ++col)
         dbgResult->setColumnHidden(col, true);
+    ReportParts::fitColumns(dbgResult);
     if (model_->rowCount() > 0)
         dbgResult->selectRow(0);
     stbResult->setText(SalesList::resultLine(totals_));

@@ -54,6 +54,15 @@ QString cellText(Model* model, int row, const QString& column)
     return v.toString();
 }
 
+// The summary under the amount columns: SUM(kjfs), SUM(zffs), SUM(tpfs) and the three money sums.
+QStringList sums(Model* model)
+{
+    QStringList texts;
+    for (const char* column : {"kjfs", "zffs", "tpfs", "kjje", "tpje", "sjyyje"})
+        texts << sum(model, QString::fromLatin1(column));
+    return texts;
+}
+
 void addAmountColumns(Report::BandedReport& r, Model* model, bool withCode)
 {
     struct Def { const char* caption; const char* column; double width; };
@@ -157,14 +166,8 @@ Report::BandedReport intervalReport(Model* model, const QString& dateRange, cons
                             {QStringLiteral("税控卡编号 ") + BytesToHex(QByteArrayView(userInfo), 0, 16)}}
             << Report::Line{{QStringLiteral("营业数据汇总"), Qt::AlignLeft, true}};
     addAmountColumns(r, model, false);
-    r.summary << Report::Line{{QStringLiteral("合计")},
-                              {sum(model, QStringLiteral("kjfs")), Qt::AlignRight},
-                              {sum(model, QStringLiteral("zffs")), Qt::AlignRight},
-                              {sum(model, QStringLiteral("tpfs")), Qt::AlignRight},
-                              {sum(model, QStringLiteral("kjje")), Qt::AlignRight},
-                              {sum(model, QStringLiteral("tpje")), Qt::AlignRight},
-                              {sum(model, QStringLiteral("sjyyje")), Qt::AlignRight}};
-    r.footer = QStringLiteral("页码 %1");
+    r.summaryLabel = QStringLiteral("合计");
+    r.summaryRow = sums(model);
     return r;
 }
 
@@ -184,13 +187,8 @@ Report::BandedReport usageReport(Model* model, const QString& dateRange, const Q
             << Report::Line{{QStringLiteral("营业数据汇总"), Qt::AlignLeft, true},
                             {QStringLiteral("发票号码：") + firstNo + QStringLiteral(" 至 ") + lastNo}};
     addAmountColumns(r, model, true);
-    r.summaryRow = QStringList{QStringLiteral("合计"),
-                               sum(model, QStringLiteral("kjfs")),
-                               sum(model, QStringLiteral("zffs")),
-                               sum(model, QStringLiteral("tpfs")),
-                               sum(model, QStringLiteral("kjje")),
-                               sum(model, QStringLiteral("tpje")),
-                               sum(model, QStringLiteral("sjyyje"))};
+    r.summaryLabel = QStringLiteral("合计");
+    r.summaryRow = QStringList{QString()} + sums(model);
     return r;
 }
 

@@ -1,6 +1,8 @@
 #include "reports/tradesummarywindow.h"
 
 #include "core/datamodule.h"
+#include "reports/qjjycx.h"
+#include "reports/reportformat.h"
 #include "reports/reportparts.h"
 #include "reports/spreadsheet.h"
 
@@ -13,7 +15,8 @@
 
 namespace TradeSummary {
 
-Window::Window(const QString& objectName, const QString& title, Kind kind, QWidget* parent) : QDialog(parent)
+Window::Window(const QString& objectName, const QString& title, const QString& name, Kind kind, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -26,9 +29,7 @@ Window::Window(const QString& objectName, const QString& title, Kind kind, QWidg
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->hide();
+    ReportParts::setUpGrid(DBGrid1);
     stbInfo = new QStatusBar(this);
     stbInfo->setObjectName(QStringLiteral("stbInfo"));
     stbInfo->setSizeGripEnabled(false);
@@ -41,10 +42,15 @@ Window::Window(const QString& objectName, const QString& title, Kind kind, QWidg
     connect(ToolButton2, &QToolButton::clicked, this, &Window::ToolButton2Click);
     connect(ToolButton4, &QToolButton::clicked, this, &Window::ToolButton4Click);
     model_->open(DataModule1->TaxpayerId, DataModule1->ReportDateRange);
+    QDate from, to;
+    Qjjycx::splitDateRange(DataModule1->ReportDateRange, &from, &to);
+    exportTitle_ = Spreadsheet::exportTitle(
+        name, ReportFormat::dateText(from) + QStringLiteral("至") + ReportFormat::dateText(to));
     DBGrid1->setColumnHidden(model_->gridColumns(), true);
+    ReportParts::fitColumns(DBGrid1);
 }
 
-void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo); }
+void Window::ToolButton1Click() { CopyDbDataToExcel(this, {DBGrid1}, stbInfo, exportTitle_); }
 
 void Window::ToolButton4Click() { reject(); }
 

@@ -28,10 +28,12 @@ public slots:
     void ToolButton4Click();
 
 protected:
-    // Builds the window and opens the row of DataModule1's taxpayer and ReportDateRange.
-    Window(const QString& objectName, const QString& title, Kind kind, QWidget* parent);
+    // Builds the window and opens the row of DataModule1's taxpayer and ReportDateRange;
+    // `name` names its exports.
+    Window(const QString& objectName, const QString& title, const QString& name, Kind kind, QWidget* parent);
 
     Model* model_ = nullptr;
+    QString exportTitle_;
 };
 
 } // namespace TradeSummary

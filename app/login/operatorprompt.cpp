@@ -35,6 +35,8 @@ OperatorPrompt::OperatorPrompt(const QString& okCaption, QWidget* parent) : QDia
     layout->addLayout(form);
     FormParts::buttonRow(layout, {bbtnLog, bbtnCancel});
     setMinimumWidth(320);
+    // The operator is preselected; the password is what is typed first.
+    edtPassword->setFocus();
 
     connect(bbtnLog, &QPushButton::clicked, this, &OperatorPrompt::bbtnLogClick);
 }

@@ -70,8 +70,11 @@ void TfrmChangePwd::bbtnOkClick()
     }
     try {
         OperatorStore::setPassword(DataModule1->OperatorId, newPwd);
-        Dialogs::info(this, QStringLiteral("修改密码成功!"));
     } catch (const DbError& e) {
         Dialogs::info(this, QStringLiteral("修改密码失败!错误原因:\r\n") + e.text());
+        return;
     }
+    Dialogs::info(this, QStringLiteral("修改密码成功!"));
+    // The old password in the form is no longer valid: a second 确定 could only fail.
+    accept();
 }

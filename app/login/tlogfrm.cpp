@@ -4,9 +4,11 @@
 #include "core/logging.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
+#include "core/db/upgrade.h"
 #include "core/dialogs/dialogservice.h"
 #include "app/login/operatorstore.h"
 #include "core/errorreport.h"
+#include "print/templatefixup.h"
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
@@ -27,10 +29,20 @@ TLogFrm::TLogFrm(QWidget* parent) : OperatorPrompt(QStringLiteral("登录"), par
 void TLogFrm::prepare()
 {
     // The fix-up and the upgrade catch nothing: the general error report shows
-    // the failure and the rest of the preparation is skipped.
+    // the failure (the upgrade's names the step) and the rest of the preparation is
+    // skipped. The upgrade's warnings are shown first, also when a later step failed.
     runReportingErrors(this, [this] {
-        DataModule1->templateupdate();
-        DataModule1->dbupdate();
+        TemplateFixup::templateupdate();
+        QStringList warnings;
+        try {
+            warnings = DataModule1->dbupdate();
+        } catch (const Upgrade::StepError& e) {
+            for (const QString& text : e.warnings())
+                Dialogs::error(nullptr, text);
+            throw;
+        }
+        for (const QString& text : warnings)
+            Dialogs::error(nullptr, text);
         FormCreate();
     });
 }

@@ -127,6 +127,14 @@ bool ruleAllows(const QString& name, unsigned conds)
     return s && s->rule.allows(conds);
 }
 
+QString disabledReason(const ActionDef& def, unsigned conds)
+{
+    // The inventory actions need a template with inventory (attribute JXC="1" of its entry layout).
+    if ((def.rule.all & J) && !(conds & J))
+        return QStringLiteral("当前开票模板不支持进销存管理，请通过“更换开票模板”选择带进销存的开票模板");
+    return QString();
+}
+
 const QStringList& menus()
 {
     static const QStringList m{kXtgl, kSz, kJxc, kFpgl, kSjcx, kSwgl, kWscb};

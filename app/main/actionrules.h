@@ -45,6 +45,10 @@ unsigned conditions(const TDataModule1& dm);
 // The rule alone, without the registry (an action of kind Registered also needs an opener).
 bool ruleAllows(const QString& name, unsigned conditions);
 
+// What the user can do about a disabled action, for its tool tip and status tip; empty when the
+// rule gives no reason worth telling (device state and rights show elsewhere).
+QString disabledReason(const ActionDef& def, unsigned conditions);
+
 // Top-level menus in their order.
 const QStringList& menus();
 

@@ -78,12 +78,27 @@ void DeviceStateRefresh::getAllInfo()
         LoadFhbh();
         loadDeclareCycMedia();
     }
+    readLocalState();
+}
+
+bool DeviceStateRefresh::refreshTaxpayer()
+{
+    if (!dm_.DeviceOnline || !dm_.DeviceInitialised)
+        return false;
+    const bool read = LoadNsrxx();
+    LoadFhbh();
+    readLocalState();
+    return read;
+}
+
+void DeviceStateRefresh::readLocalState()
+{
     readSettings(dm_);
     if (const auto days = Settings::find(SettingKey::DeclareDeadline))
         dm_.DeclareDeadlineDays = days->trimmed().toInt();
     if (dm_.HouseholdCount > 0) {
         if (const auto no = Settings::find(SettingKey::HouseholdNo))
-            dm_.HouseholdNo = quint8(no->trimmed().toInt());
+            dm_.HouseholdNo = quint16(no->trimmed().toInt());
     } else {
         dm_.HouseholdNo = 0;
     }

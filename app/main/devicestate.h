@@ -34,6 +34,11 @@ public:
     // GetAllInfo without the status panels: the device steps when online and
     // initialised, then the settings and the taxpayer details from the database.
     void getAllInfo();
+    // After a command that may have changed the device's taxpayer data (monitoring write-back,
+    // 完税, 更新用户信息, 更新分户编号): the taxpayer record and the households read again from an
+    // online, initialised device, then the local state as at the end of getAllInfo. False when
+    // the taxpayer record could not be read.
+    bool refreshTaxpayer();
 
     bool loadMachineDate();
     bool loadFactoryInfo();
@@ -52,6 +57,9 @@ public:
     static void readTaxpayerDetails(TDataModule1& dm);
 
 private:
+    // Settings, time limit, household number and taxpayer details from the database.
+    void readLocalState();
+
     TDataModule1& dm_;
     CommandRunner run_;
 };

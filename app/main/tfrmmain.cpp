@@ -60,7 +60,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     actionTimer_->setInterval(200);
     connect(actionTimer_, &QTimer::timeout, this, &TfrmMain::updateActions);
     actionTimer_->start();
-    connect(DataModule1, &TDataModule1::operatorChanged, this, [this] { writeOperatorPanel(false); });
+    connect(DataModule1, &TDataModule1::operatorChanged, this, &TfrmMain::writeOperatorPanel);
+    connect(DataModule1, &TDataModule1::deviceTaxpayerChanged, this, &TfrmMain::refreshTaxpayer);
 
     // Coming back to the program from another one counts as an activation.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -120,7 +121,7 @@ void TfrmMain::buildUi()
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    dtpZzrq_->setEnabled(false);
+    // Date mode is checked at start: both of its pickers are usable, the number fields are not.
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), query);
     edtQshm_ = new QLineEdit(query);
     edtQshm_->setObjectName(QStringLiteral("edtQshm"));
@@ -219,6 +220,7 @@ void TfrmMain::buildActions()
         {QStringLiteral("atZckp"), [this] { atZckpExecute(); }},
         {QStringLiteral("atTpkj"), [this] { atTpkjExecute(); }},
         {QStringLiteral("atFpch"), [this] { atFpchExecute(); }},
+        {QStringLiteral("atFpsjhd"), [this] { atFpsjhdExecute(); }},
         {QStringLiteral("atopen"), [this] { atopenExecute(); }},
         {QStringLiteral("atChangeuser"), [this] { atChangeuserExecute(); }},
     };
@@ -228,6 +230,7 @@ void TfrmMain::buildActions()
     for (const QString& title : MainActions::menus()) {
         QMenu* m = menuBar()->addMenu(title);
         m->setObjectName(QStringLiteral("mnu") + title);
+        m->setToolTipsVisible(true); // a disabled entry tells why (MainActions::disabledReason)
         menus.insert(title, m);
     }
     for (const MainActions::ActionDef& def : MainActions::table()) {
@@ -282,8 +285,17 @@ void TfrmMain::updateActions()
     for (const MainActions::ActionDef& def : MainActions::table()) {
         const bool enabled = def.rule.allows(conds) &&
                              (def.kind == MainActions::Kind::Own || isWindowRegistered(def.name));
-        if (QAction* a = actions_.value(def.name); a && a->isEnabled() != enabled)
+        QAction* a = actions_.value(def.name);
+        if (!a)
+            continue;
+        if (a->isEnabled() != enabled)
             a->setEnabled(enabled);
+        const QString reason = enabled ? QString() : MainActions::disabledReason(def, conds);
+        const QString tip = reason.isEmpty() ? def.caption : reason;
+        if (a->toolTip() != tip) {
+            a->setToolTip(tip);
+            a->setStatusTip(reason);
+        }
     }
     bbtnZckp_->setEnabled(actions_.value(QStringLiteral("atZckp"))->isEnabled());
     bbtnFpch_->setEnabled(actions_.value(QStringLiteral("atFpch"))->isEnabled());
@@ -325,7 +337,7 @@ void TfrmMain::FormCreate()
     writeTemplatePanel();
     writeTaxpayerPanel();
     writeDevicePanel();
-    writeOperatorPanel(true);
+    writeOperatorPanel();
 }
 
 void TfrmMain::changeEvent(QEvent* event)
@@ -383,7 +395,7 @@ void TfrmMain::atLoginExecute()
     writeDevicePanel();
     if (dm().MainShown) {
         writeTemplatePanel();
-        writeOperatorPanel(true);
+        writeOperatorPanel();
         writeTaxpayerPanel();
     }
     updateActions();
@@ -394,7 +406,7 @@ void TfrmMain::atDisconnectExecute()
     if (device_->disconnect()) {
         writeTemplatePanel();
         writeDevicePanel();
-        writeOperatorPanel(true);
+        writeOperatorPanel();
         writeTaxpayerPanel();
     }
     updateActions();
@@ -417,7 +429,7 @@ void TfrmMain::GetAllInfo()
     device_->getAllInfo();
     writeTemplatePanel();
     writeDevicePanel();
-    writeOperatorPanel(true);
+    writeOperatorPanel();
     writeTaxpayerPanel();
     updateActions();
 }
@@ -436,13 +448,21 @@ void TfrmMain::writeDevicePanel()
         panels_[2]->setText(text);
 }
 
-void TfrmMain::writeOperatorPanel(bool withDeadline)
+// The deadline belongs to the device, not to the operator: an operator switch keeps it.
+void TfrmMain::writeOperatorPanel()
 {
-    QString text = QStringLiteral("用户名:") + dm().OperatorName + QStringLiteral("[") + dm().OperatorId +
-                   QStringLiteral("]") + QStringLiteral(" 用户类别:") + dm().OperatorRole;
-    if (withDeadline)
-        text += QStringLiteral("  开票截止日期:") + dm().InvoiceDeadline.toString(QStringLiteral("yyyy-MM-dd"));
-    panels_[3]->setText(text);
+    panels_[3]->setText(QStringLiteral("用户名:") + dm().OperatorName + QStringLiteral("[") + dm().OperatorId +
+                        QStringLiteral("]") + QStringLiteral(" 用户类别:") + dm().OperatorRole +
+                        QStringLiteral("  开票截止日期:") +
+                        dm().InvoiceDeadline.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void TfrmMain::refreshTaxpayer()
+{
+    device_->refreshTaxpayer();
+    writeTaxpayerPanel();
+    writeOperatorPanel();
+    updateActions();
 }
 
 // ---------------------------------------------------------------- device actions
@@ -451,12 +471,16 @@ void TfrmMain::atFhgxExecute()
 {
     CUpdateBillIdData cmd;
     runDeviceCommand(cmd);
+    if (cmd.ResultCode == 0)
+        dm().deviceTaxpayerDataChanged();
 }
 
 void TfrmMain::atYhgxExecute()
 {
     CUpdateUserInfoData cmd;
     runDeviceCommand(cmd);
+    if (cmd.ResultCode == 0)
+        dm().deviceTaxpayerDataChanged();
 }
 
 void TfrmMain::atJqsjcxExecute()
@@ -490,8 +514,10 @@ void TfrmMain::atJkxxExecute()
 {
     CGetSuperviseDataData cmd;
     runDeviceCommand(cmd);
-    if (cmd.ResultCode == 0)
-        Dialogs::info(this, QStringLiteral("完税成功!"));
+    if (cmd.ResultCode != 0)
+        return;
+    Dialogs::info(this, QStringLiteral("完税成功!"));
+    dm().deviceTaxpayerDataChanged();
 }
 
 void TfrmMain::refreshAfterInvoicing()
@@ -522,6 +548,12 @@ void TfrmMain::atFpchExecute()
     refreshAfterInvoicing();
 }
 
+void TfrmMain::atFpsjhdExecute()
+{
+    openWindow(QStringLiteral("atFpsjhd"));
+    RefreshZtxx();
+}
+
 void TfrmMain::atopenExecute()
 {
     openWindow(QStringLiteral("atopen"));
@@ -533,7 +565,7 @@ void TfrmMain::atopenExecute()
 void TfrmMain::atChangeuserExecute()
 {
     openWindow(QStringLiteral("atChangeuser"));
-    writeOperatorPanel(false);
+    writeOperatorPanel();
     updateActions();
 }
 

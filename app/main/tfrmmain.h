@@ -53,8 +53,12 @@ public slots:
     void atZckpExecute();
     void atTpkjExecute();
     void atFpchExecute();
+    // "发票数据核对": the register check; the list shows what it stored.
+    void atFpsjhdExecute();
     void atopenExecute();
     void atChangeuserExecute();
+    // The device's taxpayer data may have changed: read them back and rewrite the status bar.
+    void refreshTaxpayer();
 
     void RefreshZtxx();
     void bbtnFpkjClick();
@@ -80,7 +84,7 @@ private:
     void writeTemplatePanel();
     void writeTaxpayerPanel();
     void writeDevicePanel();
-    void writeOperatorPanel(bool withDeadline);
+    void writeOperatorPanel();
     void refreshAfterInvoicing();
     void runDeviceCommand(CBaseData& command);
     void numberFieldLeft(QLineEdit* edit);

@@ -4,7 +4,7 @@
 #include "app/startup/programwiring.h"
 #include "app/startup/startup.h"
 #include "core/datamodule.h"
-#include "core/errorreport.h"
+#include "core/widgets/invdeskapplication.h"
 #include "core/lifecycle.h"
 #include "print/tfrmdkmb.h"
 

@@ -154,7 +154,10 @@ int main(int argc, char** argv)
         fill(rows);
         for (const Upgrade::Step& step : Upgrade::steps())
             if (step.name == QLatin1String("main list order index"))
-                std::fprintf(stderr, "order index built in %.1f s\n", timed(step.run) / 1000.0);
+                std::fprintf(stderr, "order index built in %.1f s\n", timed([&] {
+                    QStringList warnings;
+                    step.run(warnings);
+                }) / 1000.0);
 
         std::vector<Case> cases;
         auto byDate = [](const char* name, QDate from, QDate to, int type) {

@@ -5,7 +5,7 @@
 #include "core/dataroot.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "app/startup/startup.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // Usage: invoice_bench [opens=20] [keystrokes=2000] [customers=10000]
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/lifecycle.h"
 #include "device/commands.h"
 #include "device/deviceports.h"

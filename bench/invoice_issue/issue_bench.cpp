@@ -4,7 +4,7 @@
 // 1,000 issued invoices of which the register lost every other one.
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/helpers/helpers.h"
 #include "core/localconfig.h"
 #include "core/logging.h"

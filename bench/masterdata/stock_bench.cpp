@@ -4,7 +4,7 @@
 // Usage: stock_bench [goods=10000] [rounds=500]
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/logging.h"
 #include "masterdata/goodsbrowser.h"
 #include "masterdata/stock.h"

@@ -2,7 +2,7 @@
 // invoice window's controls, computing what a filled invoice prints and where, and a whole print
 // job to PDF. Usage: print_bench [rounds=200]
 #include "core/dataroot.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "print/invoiceprinter.h"
 #include "print/templatebuilder.h"

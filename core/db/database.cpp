@@ -1,12 +1,20 @@
 #include "core/db/database.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
 
 namespace {
 DbSettings g_settings;
+
+// Open Db::transaction levels per connection on this thread (a connection belongs to one thread).
+QHash<QString, int>& transactionDepth()
+{
+    thread_local QHash<QString, int> depth;
+    return depth;
+}
 
 QString describe(const QSqlError& e)
 {
@@ -50,6 +58,7 @@ namespace Db {
 void open(const DbSettings& settings)
 {
     close();
+    transactionDepth().remove(kConnectionName);
     g_settings = settings;
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, kConnectionName);
     if (settings.engine() == DbEngine::SQLite) {
@@ -125,16 +134,59 @@ QVariant scalar(const QString& sql, const QVariantMap& params)
 
 void transaction(const std::function<void()>& fn) { transaction(connection(), fn); }
 
+namespace {
+void execOn(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DbError(describe(q.lastError()));
+}
+} // namespace
+
 void transaction(QSqlDatabase db, const std::function<void()>& fn)
 {
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库没有打开"));
+    const QString connection = db.connectionName();
+    const int depth = transactionDepth().value(connection, 0);
+    const auto setDepth = [&](int d) {
+        if (d > 0)
+            transactionDepth().insert(connection, d);
+        else
+            transactionDepth().remove(connection);
+    };
+    if (depth > 0) {
+        // Inside another transaction: a savepoint, so that a failure here undoes only this part.
+        const QString name = QStringLiteral("invdesk_sp%1").arg(depth);
+        execOn(db, QStringLiteral("SAVEPOINT ") + name);
+        setDepth(depth + 1);
+        try {
+            fn();
+        } catch (...) {
+            setDepth(depth);
+            try {
+                execOn(db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+                execOn(db, QStringLiteral("RELEASE SAVEPOINT ") + name);
+            } catch (const DbError&) {
+                // The outer transaction then fails as a whole.
+            }
+            throw;
+        }
+        setDepth(depth);
+        execOn(db, QStringLiteral("RELEASE SAVEPOINT ") + name);
+        return;
+    }
     if (!db.transaction())
         throw DbError(describe(db.lastError()));
+    setDepth(1);
     try {
         fn();
     } catch (...) {
+        setDepth(0);
         db.rollback();
         throw;
     }
+    setDepth(0);
     if (!db.commit()) {
         const QString text = describe(db.lastError());
         db.rollback();

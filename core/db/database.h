@@ -53,6 +53,8 @@ QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
 QVariant scalar(const QString& sql, const QVariantMap& params = {});
 
 // Runs fn in a transaction: commit on return, roll back on any exception (rethrown).
+// Called inside another one on the same connection, fn runs under a savepoint: an
+// exception undoes fn alone, and the outer transaction decides about the rest.
 void transaction(const std::function<void()>& fn);
 // The same on another connection (a second workstation's, in tests).
 void transaction(QSqlDatabase db, const std::function<void()>& fn);

@@ -24,6 +24,14 @@ const std::vector<SettingDef>& table()
         {SettingKey::HouseholdNo, QStringLiteral("fhbh"), QStringLiteral("01"), false, {}},
         {SettingKey::DefaultTemplate, QStringLiteral("default"), QStringLiteral("01"), false, {}},
         {SettingKey::SerialPort, QStringLiteral("com"), QStringLiteral("01"), false, {}},
+        {SettingKey::BaudRate, QStringLiteral("baudrate"), QStringLiteral("01"), false, {}},
+        {SettingKey::KeptXt, QStringLiteral("xt"), QStringLiteral("02"), true, {}},
+        {SettingKey::KeptLh, QStringLiteral("lh"), QStringLiteral("01"), true, {}},
+        {SettingKey::KeptKc, QStringLiteral("kc"), QStringLiteral("01"), false, {}},
+        {SettingKey::NetLongWait, QStringLiteral("netwait"), QStringLiteral("01"), true, {}},
+        {SettingKey::NetShortWait, QStringLiteral("netwait"), QStringLiteral("02"), true, {}},
+        {SettingKey::KindName, QStringLiteral("fpdm"), {}, true, {}},
+        {SettingKey::KindTables, QStringLiteral("bdy"), {}, true, {}},
     };
     return rows;
 }
@@ -36,32 +44,91 @@ const SettingDef& def(SettingKey key)
     return table().front(); // every key has a row
 }
 
-std::optional<QString> find(SettingKey key)
+namespace {
+std::optional<StoredSetting> first(QSqlQuery q)
 {
-    const SettingDef& d = def(key);
-    QSqlQuery q = d.readByCode
-        ? Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm and bm=:bm"),
-                   {{QStringLiteral("xm"), d.xm}, {QStringLiteral("bm"), d.bm}})
-        : Db::exec(QStringLiteral("select nr from sys_bmzd where xm=:xm"), {{QStringLiteral("xm"), d.xm}});
     if (!q.next())
         return std::nullopt;
-    return q.value(0).toString();
+    return StoredSetting{q.value(0).toString(), q.value(1).toString()};
 }
 
-QString value(SettingKey key, const QString& current)
+QVariantMap keyOf(const SettingDef& d, const QString& code)
 {
-    return find(key).value_or(current);
+    return {{QStringLiteral("xm"), d.xm}, {QStringLiteral("bm"), code}};
 }
+} // namespace
+
+std::optional<StoredSetting> row(SettingKey key)
+{
+    const SettingDef& d = def(key);
+    if (d.readByCode)
+        return row(key, d.bm);
+    return first(Db::exec(QStringLiteral("select bm, nr from sys_bmzd where xm=:xm order by bm"),
+                          {{QStringLiteral("xm"), d.xm}}));
+}
+
+std::optional<StoredSetting> row(SettingKey key, const QString& code)
+{
+    return first(Db::exec(QStringLiteral("select bm, nr from sys_bmzd where xm=:xm and bm=:bm"), keyOf(def(key), code)));
+}
+
+std::optional<QString> find(SettingKey key)
+{
+    if (const auto r = row(key))
+        return r->value;
+    return std::nullopt;
+}
+
+std::optional<QString> find(SettingKey key, const QString& code)
+{
+    if (const auto r = row(key, code))
+        return r->value;
+    return std::nullopt;
+}
+
+QString value(SettingKey key, const QString& fallback)
+{
+    return find(key).value_or(fallback);
+}
+
+namespace {
+void insert(const SettingDef& d, const QString& code, const QString& value)
+{
+    QVariantMap params = keyOf(d, code);
+    params.insert(QStringLiteral("nr"), value);
+    Db::exec(QStringLiteral("insert into sys_bmzd(xm,bm,nr,bz) values(:xm,:bm,:nr,'0')"), params);
+}
+} // namespace
 
 void write(SettingKey key, const QString& value)
 {
     const SettingDef& d = def(key);
-    if (d.readByCode)
-        Db::exec(QStringLiteral("update sys_bmzd set nr=:nr where xm=:xm and bm=:bm"),
-                 {{QStringLiteral("nr"), value}, {QStringLiteral("xm"), d.xm}, {QStringLiteral("bm"), d.bm}});
-    else
-        Db::exec(QStringLiteral("update sys_bmzd set nr=:nr where xm=:xm"),
-                 {{QStringLiteral("nr"), value}, {QStringLiteral("xm"), d.xm}});
+    if (d.readByCode) {
+        write(key, d.bm, value);
+        return;
+    }
+    Db::transaction([&] {
+        const QVariantMap xm{{QStringLiteral("xm"), d.xm}};
+        if (Db::scalar(QStringLiteral("select count(*) from sys_bmzd where xm=:xm"), xm).toInt() == 0) {
+            insert(d, d.bm, value);
+            return;
+        }
+        Db::exec(QStringLiteral("update sys_bmzd set nr=:nr where xm=:xm"), {{QStringLiteral("nr"), value}, {QStringLiteral("xm"), d.xm}});
+    });
+}
+
+void write(SettingKey key, const QString& code, const QString& value)
+{
+    const SettingDef& d = def(key);
+    Db::transaction([&] {
+        QVariantMap params = keyOf(d, code);
+        if (Db::scalar(QStringLiteral("select count(*) from sys_bmzd where xm=:xm and bm=:bm"), params).toInt() == 0) {
+            insert(d, code, value);
+            return;
+        }
+        params.insert(QStringLiteral("nr"), value);
+        Db::exec(QStringLiteral("update sys_bmzd set nr=:nr where xm=:xm and bm=:bm"), params);
+    });
 }
 
 } // namespace Settings

@@ -4,7 +4,6 @@
 #include "core/db/database.h"
 #include "core/db/passwordhash.h"
 #include "core/db/settingkeys.h"
-#include "core/dialogs/dialogservice.h"
 #include "core/logging.h"
 
 #include <QFile>
@@ -174,7 +173,7 @@ QMap<QString, QString> deliveredViews()
 // Views of the sales list over the general invoice tables. Each missing view
 // is created on its own; a table holding a view's name is left alone and
 // reported, and the rest of the start goes on.
-void salesViews()
+void salesViews(QStringList& warnings)
 {
     const QStringList views = Dialect::views();
     QStringList tables;
@@ -188,7 +187,7 @@ void salesViews()
         if (tables.contains(name)) {
             const QString text = viewBlockedText(name);
             Log::error(text);
-            Dialogs::error(nullptr, text);
+            warnings << text;
             continue;
         }
         Db::exec(it.value());
@@ -212,24 +211,30 @@ void recoveredInvoices()
                             "PRIMARY KEY (nsrdjh, fpdm, fphm))")
                  .arg(Dialect::mapType(QStringLiteral("DATETIME"))));
 }
+
+// A step that has nothing to tell the user.
+Step quiet(const QString& name, void (*run)())
+{
+    return {name, [run](QStringList&) { run(); }};
+}
 } // namespace
 
 const std::vector<Step>& steps()
 {
     static const std::vector<Step> list = {
-        {QStringLiteral("retire template 61071"), retireTemplate61071},
-        {QStringLiteral("network settings"), networkSettings},
-        {QStringLiteral("declare medium column width"), widenDeclareMedium},
-        {QStringLiteral("invoice kinds and their tables"), invoiceKinds},
-        {QStringLiteral("template registry"), templateRegistry},
-        {QStringLiteral("copy-previous-lines switch"), copyPreviousLinesSwitch},
-        {QStringLiteral("general invoice tables"), generalInvoiceTables},
-        {QStringLiteral("sales list indexes"), salesListIndexes},
-        {QStringLiteral("columns of later versions"), laterColumns},
+        quiet(QStringLiteral("retire template 61071"), retireTemplate61071),
+        quiet(QStringLiteral("network settings"), networkSettings),
+        quiet(QStringLiteral("declare medium column width"), widenDeclareMedium),
+        quiet(QStringLiteral("invoice kinds and their tables"), invoiceKinds),
+        quiet(QStringLiteral("template registry"), templateRegistry),
+        quiet(QStringLiteral("copy-previous-lines switch"), copyPreviousLinesSwitch),
+        quiet(QStringLiteral("general invoice tables"), generalInvoiceTables),
+        quiet(QStringLiteral("sales list indexes"), salesListIndexes),
+        quiet(QStringLiteral("columns of later versions"), laterColumns),
         {QStringLiteral("sales list views"), salesViews},
-        {QStringLiteral("operator password hashes"), [] { PasswordHash::upgradeStoredPasswords(); }},
-        {QStringLiteral("main list order index"), mainListOrderIndex},
-        {QStringLiteral("recovered invoices"), recoveredInvoices},
+        quiet(QStringLiteral("operator password hashes"), PasswordHash::upgradeStoredPasswords),
+        quiet(QStringLiteral("main list order index"), mainListOrderIndex),
+        quiet(QStringLiteral("recovered invoices"), recoveredInvoices),
     };
     return list;
 }
@@ -243,10 +248,36 @@ QString viewBlockedText(const QString& view)
         .arg(view);
 }
 
-void runAll()
+StepError::StepError(const QString& step, const QString& cause, const QStringList& warnings)
+    : DbError(stepFailedText(step, cause)), step_(step), cause_(cause), warnings_(warnings)
 {
-    for (const Step& step : steps())
-        step.run();
 }
+
+QString stepFailedText(const QString& step, const QString& cause)
+{
+    return QStringLiteral("数据库升级步骤“%1”失败: %2").arg(step, cause);
+}
+
+QStringList runSteps(const std::vector<Step>& list)
+{
+    QStringList warnings;
+    for (const Step& step : list) {
+        QStringList found;
+        try {
+            Db::transaction([&] { step.run(found); });
+        } catch (const DbError& e) {
+            Log::error(stepFailedText(step.name, e.text()));
+            throw StepError(step.name, e.text(), warnings);
+        } catch (const std::exception& e) {
+            const QString cause = QString::fromUtf8(e.what());
+            Log::error(stepFailedText(step.name, cause));
+            throw StepError(step.name, cause, warnings);
+        }
+        warnings << found;
+    }
+    return warnings;
+}
+
+QStringList runAll() { return runSteps(steps()); }
 
 } // namespace Upgrade

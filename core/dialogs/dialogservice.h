@@ -1,7 +1,9 @@
 #pragma once
 // Every message box, question and file/printer dialog of the program goes
-// through one DialogService. The program installs the widget-based one; tests
-// install ScriptedDialogService, which records each box and answers from a script.
+// through one DialogService. This header needs no widgets: the program's
+// application object installs the widget face (core/widgets/widgetdialogs.h);
+// tests install the scripted face (core/widgets/scripteddialogs.h); a program
+// without a display keeps the unattended face below.
 #include <QList>
 #include <QString>
 #include <memory>
@@ -44,8 +46,10 @@ public:
     static std::unique_ptr<DialogService> install(std::unique_ptr<DialogService> service);
 };
 
-// Widget-based service: real QMessageBox / QFileDialog / QPrintDialog.
-class WidgetDialogService : public DialogService {
+// The face installed until another one is: for programs without a display.
+// Every box is logged (title and text) and answered with its negative button
+// (Cancel or No when offered, else the first); no file, no printer set-up, no font.
+class UnattendedDialogService : public DialogService {
 public:
     DialogButton message(QWidget* parent, const QString& title, const QString& text, DialogIcon icon,
                          const QList<DialogButton>& buttons) override;
@@ -56,44 +60,6 @@ public:
     QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
     bool printerSetup(QWidget* parent, QPrinter* printer) override;
     bool chooseFont(QWidget* parent, QFont* font) override;
-};
-
-// Records every dialog; answers from a queue of scripted answers, falling back
-// to the first button (messages), empty strings (files), true (printer) and cancel (font; a
-// scripted font answer is a font name, size and style "family,points[,bold][,italic]").
-class ScriptedDialogService : public DialogService {
-public:
-    QList<DialogRecord> shown;
-    QList<DialogButton> buttonAnswers;
-    QList<QString> fileAnswers;
-    QList<bool> printerAnswers;
-    QList<QString> fontAnswers;
-
-    DialogButton message(QWidget* parent, const QString& title, const QString& text, DialogIcon icon,
-                         const QList<DialogButton>& buttons) override;
-    QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
-                         const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                         const QString& filter) override;
-    QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir) override;
-    bool printerSetup(QWidget* parent, QPrinter* printer) override;
-    bool chooseFont(QWidget* parent, QFont* font) override;
-
-    QStringList texts() const;
-    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
-    void clear() { shown.clear(); }
-};
-
-// Installs a ScriptedDialogService for the lifetime of the guard.
-class ScopedScriptedDialogs {
-public:
-    ScopedScriptedDialogs();
-    ~ScopedScriptedDialogs();
-    ScriptedDialogService& service() { return *raw_; }
-    ScriptedDialogService* operator->() { return raw_; }
-private:
-    ScriptedDialogService* raw_;
-    std::unique_ptr<DialogService> previous_;
 };
 
 // The program's usual boxes: title "提示".

@@ -9,8 +9,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace FormParts {
 
@@ -70,6 +73,15 @@ QLineEdit* field(QGridLayout* grid, const QString& caption, const char* name, QW
     e->setReadOnly(true);
     grid->addWidget(e, row, 1);
     return e;
+}
+
+void fitText(QLineEdit* edit)
+{
+    const QMargins text = edit->textMargins();
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    // QLineEdit keeps two pixels on each side of its text, plus one for the cursor.
+    const int width = edit->fontMetrics().horizontalAdvance(edit->text()) + text.left() + text.right() + 2 * frame + 5;
+    edit->setMinimumWidth(std::max(edit->minimumWidth(), width));
 }
 
 void presetCycle(QRadioButton* natural, QRadioButton* other)

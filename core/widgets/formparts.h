@@ -48,6 +48,9 @@ QPushButton* closeButton(QDialog* dialog, QBoxLayout* into, const QString& text 
 
 // Read-only edit named `name` with a caption in the next row of a two-column grid.
 QLineEdit* field(QGridLayout* grid, const QString& caption, const char* name, QWidget* parent);
+// Makes the edit at least as wide as its present text, so a value such as the 16-digit machine
+// number shows whole.
+void fitText(QLineEdit* edit);
 
 // The declaration cycle choice as the device reports it (DataModule1->DeclareCycle): for the
 // natural month ("1", blanks ignored) `natural` is checked and the only choice, otherwise `other`.

@@ -1337,6 +1337,8 @@ int applyMonitor(Ctx& c, const uint8_t* m) {
     }
     c.set("user", user);
     c.del("locked");
+    // The tax authority's deadline and limits are now newer than the user card's copy.
+    c.setNum("monitor_applied", 1);
     return kOk;
 }
 
@@ -1557,6 +1559,12 @@ int Device::updateUserInfo() {
         if (cu.size() != static_cast<size_t>(kUserSize)) return 4;  // no user card
         Bytes u = c.user();
         if (std::memcmp(cu.data(), u.data(), 8) != 0) return 21;  // card of another registration
+        // Registration data come from the user card; the deadline and the limits that a
+        // monitoring write-back set stay, the card's older copy never undoes them.
+        if (c.num("monitor_applied")) {
+            std::memcpy(u8(cu) + 257, u.data() + 257, 4);
+            std::memcpy(u8(cu) + 264, u.data() + 264, 12);
+        }
         c.set("user", cu);
         return 0;
     });

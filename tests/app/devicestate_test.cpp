@@ -181,3 +181,26 @@ TEST_F(DeviceFixture, OfflineRefreshReadsTaxpayerFromTheTableAndSettingsFresh)
     EXPECT_EQ(dm_->TaxpayerName, QStringLiteral("北京测试商贸有限公司"));
     EXPECT_EQ(dm_->InvoiceDeadline, QDate(2035, 11, 30));
 }
+
+namespace {
+class HouseholdNumber : public DeviceFixture, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+};
+} // namespace
+
+// Household numbers are four digits on the device; the current one is kept whole.
+TEST_P(HouseholdNumber, FourDigitCurrentHouseholdFromTheSetting)
+{
+    emu::Provision p = provision();
+    p.households = {1, 1234};
+    makeDevice(p);
+    Db::exec(QStringLiteral("update sys_bmzd set nr='1234' where xm='fhbh'"));
+    DeviceStateRefresh r = refresher();
+    ASSERT_TRUE(r.connect());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from sys_fh where fhbh=1234")), QStringLiteral("1"));
+    EXPECT_EQ(dm_->HouseholdNo, 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HouseholdNumber, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });

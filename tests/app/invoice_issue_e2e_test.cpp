@@ -18,8 +18,10 @@
 #include "invoice/tfrmfpkj.h"
 #include "invoice/tfrmtpkp.h"
 #include "invoice/tfrmzckp.h"
+#include "print/invoiceprinter.h"
 #include "tests/support/device.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
@@ -123,6 +125,12 @@ protected:
     std::function<void(TfrmZCKP&)> onZckp;
 };
 
+// The same over both database engines.
+class EndToEndEngines : public EndToEnd, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+};
+
 // Device records of numbers 1..30: number -> "kind:amount:taxcode:refunded".
 std::map<quint32, QString> deviceMemory(const DeviceRunner& run)
 {
@@ -158,6 +166,16 @@ QString pdfText(const QString& file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The main window's list queried for the invoice numbers 1 to 30.
+QTableView* listByNumbers(TfrmMain& main)
+{
+    main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
+    main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
+    main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
+    main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
+    return main.findChild<QTableView*>(QStringLiteral("lvMain"));
 }
 
 } // namespace
@@ -202,11 +220,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     {
         TfrmMain main;
         main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
-        main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
-        main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
-        main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
-        main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
-        auto* list = main.findChild<QTableView*>(QStringLiteral("lvMain"));
+        auto* list = listByNumbers(main);
         int row = -1;
         for (int r = 0; r < list->model()->rowCount(); ++r)
             if (list->model()->index(r, InvoiceList::ColNumber).data().toString() == QStringLiteral("00000001"))
@@ -283,7 +297,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
         EXPECT_EQ(texts().last(), QStringLiteral("是否自动从用户卡中，分发下一张发票并空白作废?"));
     }
 
-    // ---- distribution: roll B by number range (logged), roll C to memory (shown only)
+    // ---- distribution: roll B by number range, roll C to memory (shown); both logged
     {
         TfrmFpff d;
         d.rbSkkfph->click();
@@ -335,7 +349,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     QSqlQuery fpfs = Db::exec(QStringLiteral("select hmd from fp_fpfs"));
     while (fpfs.next())
         log << fpfs.value(0).toString();
-    EXPECT_EQ(log, QStringList{QStringLiteral("00000011-00000020")});
+    EXPECT_EQ(log, (QStringList{QStringLiteral("00000011-00000020"), QStringLiteral("00000021-00000030")}));
 
     // Every print went to PDF and shows the issued number and tax-control code.
     const QStringList pdfs = QDir(root() + QStringLiteral("/pdf")).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
@@ -381,3 +395,164 @@ TEST_F(EndToEnd, TheMainWindowChecksTheRegisterOnceAfterGoingOnline)
     EXPECT_EQ(listed, QStringList{Invoice::invoiceNoText(lost)});
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_zb")).toInt(), 0); // nothing stored unasked
 }
+
+// A double click in the main list opens the stored invoice in mode 6; its print button prints it
+// again exactly as the first print did (the payee and the machine-printed code included, a
+// refund negated), without a device command and without a new row.
+TEST_P(EndToEndEngines, AStoredInvoiceIsReprintedAsItWasIssued)
+{
+    dm_->Payee = QStringLiteral("王五");
+    QString firstPrint[2]; // normal invoice, its refund
+    QString numbers[2];
+    {
+        dm_->FormMode = 3;
+        TfrmZCKP f(nullptr, run);
+        fill(f, QStringLiteral("北岸商贸"), {{"咨询费", "2", "2.50"}, {nullptr, nullptr, nullptr}, {"服务费", "1", "10"}});
+        numbers[0] = dm_->InvoiceNo;
+        answer({DialogButton::Yes, DialogButton::No});
+        f.tlbbPrint->click();
+        firstPrint[0] = pdfText(PrintOutput::lastPdfFile());
+    }
+    {
+        dm_->FormMode = 4;
+        dm_->RefundedInvoiceCode = kCode;
+        dm_->RefundedInvoiceNo = numbers[0];
+        TfrmZCKP f(nullptr, run);
+        answer({DialogButton::Yes});
+        f.tlbbPrint->click();
+        ASSERT_TRUE(texts().contains(kRefundDoneText)) << texts().join(QLatin1Char('|')).toStdString();
+        numbers[1] = dm_->InvoiceNo;
+        firstPrint[1] = pdfText(PrintOutput::lastPdfFile());
+    }
+    ASSERT_TRUE(firstPrint[0].contains(QStringLiteral("王五")));
+    ASSERT_TRUE(firstPrint[0].contains(kCode));
+    dm_->Payee = QStringLiteral("赵六"); // the setting changed since: the reprint keeps the issued payee
+
+    CCurrentInvoiceNumUpData before;
+    ASSERT_EQ(run(before), 0);
+    const int rows = Db::scalar(QStringLiteral("select count(*) from fp_zb")).toInt();
+    TfrmMain main;
+    main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
+    auto* list = listByNumbers(main);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, InvoiceList::ColNumber).data().toString() == numbers[i])
+                row = r;
+        ASSERT_GE(row, 0);
+        QString reprinted;
+        bool lockedAfterNo = false;
+        onZckp = [&](TfrmZCKP& w) {
+            EXPECT_EQ(w.mode(), 6);
+            EXPECT_TRUE(w.tlbbPrint->isEnabled());
+            answer({DialogButton::No}); // no paper in yet: nothing printed, the form stays locked
+            w.tlbbPrint->click();
+            lockedAfterNo = w.tlbbPrint->isEnabled() && !w.fieldByName(QStringLiteral("付款单位"))->widget->isEnabled();
+            const QString last = PrintOutput::lastPdfFile();
+            answer({DialogButton::Yes});
+            w.tlbbPrint->click();
+            if (PrintOutput::lastPdfFile() != last)
+                reprinted = pdfText(PrintOutput::lastPdfFile());
+            w.close();
+        };
+        emit list->doubleClicked(list->model()->index(row, 0));
+        onZckp = nullptr;
+        EXPECT_TRUE(lockedAfterNo);
+        EXPECT_EQ(reprinted.toStdString(), firstPrint[i].toStdString());
+    }
+    CCurrentInvoiceNumUpData after;
+    ASSERT_EQ(run(after), 0);
+    EXPECT_EQ(after.InvoiceNo, before.InvoiceNo);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from fp_zb")).toInt(), rows);
+}
+
+// An invoice the database lost comes back through "发票数据核对" with its payer and lines, the
+// main list shows it at once, and it is refunded and reprinted like any other.
+TEST_P(EndToEndEngines, ARecoveredInvoiceIsListedRefundedAndReprinted)
+{
+    dm_->Payee = QStringLiteral("王五");
+    Db::exec(QStringLiteral("insert into t_user(u_id, u_name, u_password, qx) values('01', '张三', 'x', '开票员')"));
+    QString number, firstPrint;
+    {
+        dm_->FormMode = 3;
+        TfrmZCKP f(nullptr, run);
+        fill(f, QStringLiteral("北岸商贸"), {{"咨询费", "2", "2.50"}, {"服务费", "1", "55"}});
+        number = dm_->InvoiceNo;
+        answer({DialogButton::Yes, DialogButton::No});
+        f.tlbbPrint->click();
+        ASSERT_TRUE(texts().contains(kNextInvoiceText)) << texts().join(QLatin1Char('|')).toStdString();
+        firstPrint = pdfText(PrintOutput::lastPdfFile());
+    }
+    for (const char* t : {"fp_zb", "fp_ty", "fp_itemsnew"})
+        Db::exec(QStringLiteral("delete from ") + QLatin1String(t));
+
+    TfrmMain main;
+    main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
+    dm_->DeviceOnline = true;
+    dm_->DeviceInitialised = true;
+    auto* list = listByNumbers(main);
+    ASSERT_EQ(list->model()->rowCount(), 0);
+    QString payerColumn;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<RecoveryWindow*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            if (w->lvMissing->rowCount() > 0)
+                payerColumn = w->lvMissing->item(0, 7)->text();
+            else
+                payerColumn = w->lblSummary->text();
+            answer({DialogButton::Yes});
+            w->bbtnSaveClick();
+            w->close();
+        }
+    });
+    poll->start(50);
+    main.action(QStringLiteral("atFpsjhd"))->trigger();
+    delete poll;
+    EXPECT_EQ(payerColumn, QStringLiteral("付款方:北岸商贸; 项目:咨询费×2、服务费×1"));
+    ASSERT_EQ(list->model()->rowCount(), 1); // the list shows it without pressing 查询
+    EXPECT_EQ(list->model()->index(0, InvoiceList::ColNumber).data().toString(), number);
+
+    // Reprint: the device's values and the stored lines; the prices, the industry and the payee
+    // were on the form only.
+    QString reprinted;
+    onZckp = [&](TfrmZCKP& w) {
+        const QString first = PrintOutput::lastPdfFile();
+        answer({DialogButton::Yes});
+        w.tlbbPrint->click();
+        if (PrintOutput::lastPdfFile() != first)
+            reprinted = pdfText(PrintOutput::lastPdfFile());
+        w.close();
+    };
+    emit list->doubleClicked(list->model()->index(0, 0));
+    const auto withoutPrices = [](QString t) {
+        for (const char* onFormOnly : {"2.50", "55.00", "其他", "王五"})
+            t.replace(QString::fromUtf8(onFormOnly), QString());
+        return t.remove(QRegularExpression(QStringLiteral("\\s")));
+    };
+    EXPECT_EQ(withoutPrices(reprinted).toStdString(), withoutPrices(firstPrint).toStdString());
+    EXPECT_TRUE(reprinted.contains(QStringLiteral("北岸商贸")));
+
+    // Refund from the main list: the stored lines make the red invoice.
+    list->selectRow(0);
+    bool refunded = false;
+    onZckp = [&](TfrmZCKP& w) {
+        EXPECT_EQ(w.mode(), 4);
+        EXPECT_EQ(text(w, QStringLiteral("小写")), QStringLiteral("-60.00"));
+        EXPECT_EQ(text(w, QStringLiteral("项目2")), QStringLiteral("服务费"));
+        answer({DialogButton::Yes});
+        w.tlbbPrint->click();
+        refunded = texts().contains(kRefundDoneText);
+        EXPECT_FALSE(texts().contains(QStringLiteral("开票金额不能为零!"))) << texts().join(QLatin1Char('|')).toStdString();
+        if (!refunded)
+            w.close();
+    };
+    main.findChild<QPushButton*>(QStringLiteral("bbtnFpkj"))->click();
+    onZckp = nullptr;
+    EXPECT_TRUE(refunded) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(registerRows().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EndToEndEngines, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });

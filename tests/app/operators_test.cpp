@@ -1,7 +1,7 @@
 #include "core/lifecycle.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "app/login/tlogfrm.h"
 #include "app/login/operatorstore.h"
 #include "app/login/tfrmchangepwd.h"
@@ -10,8 +10,11 @@
 #include "app/login/tfrmuseraddoredit.h"
 #include "tests/support/testroot.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -33,6 +36,21 @@ void login(OperatorPrompt& w, const QString& entryPrefix, const QString& passwor
     w.bbtnLogClick();
 }
 } // namespace
+
+TEST_F(Operators, LoginAndSwitchOpenWithTheCursorInThePassword)
+{
+    TLogFrm login;
+    login.prepare();
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    EXPECT_EQ(QApplication::focusWidget(), login.edtPassword);
+    login.hide();
+
+    TfrmQhyh change;
+    change.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&change));
+    EXPECT_EQ(QApplication::focusWidget(), change.edtPassword);
+}
 
 TEST_F(Operators, LoginTrimsPasswordAndStoresTheOperator)
 {
@@ -192,3 +210,40 @@ TEST_F(Operators, PasswordChangeRules)
     EXPECT_TRUE(OperatorStore::authenticate(QStringLiteral("00"), QStringLiteral("123456")));
     EXPECT_FALSE(OperatorStore::authenticate(QStringLiteral("00"), QStringLiteral("000000")));
 }
+
+namespace {
+class PasswordWindow : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        root = std::make_unique<TestRoot>(GetParam());
+        root->startProgramState();
+    }
+    std::unique_ptr<TestRoot> root;
+    ScopedScriptedDialogs dialogs;
+};
+} // namespace
+
+// The window closes once the password is changed: its old password is no longer valid, so a
+// second 确定 could only fail. A refusal keeps it open for another try.
+TEST_P(PasswordWindow, ClosesAfterSuccessAndStaysOpenAfterARefusal)
+{
+    DataModule1->OperatorId = QStringLiteral("00");
+    TfrmChangePwd w;
+    w.show();
+    w.edtOld->setText(QStringLiteral("000001"));
+    w.edtNew->setText(QStringLiteral("123456"));
+    w.edtConfirm->setText(QStringLiteral("123456"));
+    w.bbtnOk->click();
+    EXPECT_EQ(dialogs->lastText(), QStringLiteral("输入的旧密码不正确!"));
+    EXPECT_TRUE(w.isVisible());
+    w.edtOld->setText(QStringLiteral("000000"));
+    w.bbtnOk->click();
+    EXPECT_EQ(dialogs->lastText(), QStringLiteral("修改密码成功!"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(OperatorStore::authenticate(QStringLiteral("00"), QStringLiteral("123456")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PasswordWindow, ::testing::ValuesIn(engines()),
+                         [](const auto& info) { return std::string(engineName(info.param)); });

@@ -6,7 +6,7 @@
 #include "app/startup/startup.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/lifecycle.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"

@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -107,8 +108,56 @@ TEST_F(WindowFixture, NamesCaptionAndStatusBar)
     EXPECT_EQ(w.statusPanelText(3), QStringLiteral("税控器脱机"));
     EXPECT_EQ(w.statusPanelText(4), QStringLiteral("用户名:李四[01] 用户类别:收款员  开票截止日期:2030-06-30"));
     EXPECT_EQ(child<QComboBox>("cbFplx")->count(), 4);
-    EXPECT_FALSE(child<QDateEdit>("dtpZzrq")->isEnabled());
+    // "按开票日期" is checked on opening: both dates can be chosen, the numbers cannot.
+    EXPECT_TRUE(child<QRadioButton>("rbKprq")->isChecked());
+    EXPECT_TRUE(child<QDateEdit>("dtpQsrq")->isEnabled());
+    EXPECT_TRUE(child<QDateEdit>("dtpZzrq")->isEnabled());
     EXPECT_FALSE(child<QLineEdit>("edtQshm")->isEnabled());
+}
+
+TEST_F(WindowFixture, OperatorSwitchKeepsTheDeviceDeadline)
+{
+    dm_->InvoiceDeadline = QDate(2030, 6, 30);
+    registerWindow(QStringLiteral("atChangeuser"), [this](QWidget*) {
+        dm_->OperatorId = QStringLiteral("00");
+        dm_->OperatorName = QStringLiteral("系统管理员");
+        dm_->OperatorRole = kTechnicalRole;
+        emit dm_->operatorChanged();
+    });
+    TfrmMain& w = window();
+    w.updateActions();
+    w.action(QStringLiteral("atChangeuser"))->trigger();
+    EXPECT_EQ(w.statusPanelText(4), QStringLiteral("用户名:系统管理员[00] 用户类别:技术维护人员  开票截止日期:2030-06-30"));
+    // a cancelled switch changes nothing either
+    unregisterWindow(QStringLiteral("atChangeuser"));
+    registerWindow(QStringLiteral("atChangeuser"), [](QWidget*) {});
+    w.updateActions();
+    w.action(QStringLiteral("atChangeuser"))->trigger();
+    EXPECT_TRUE(w.statusPanelText(4).endsWith(QStringLiteral("开票截止日期:2030-06-30")));
+}
+
+TEST_F(WindowFixture, InventoryActionsTellWhyTheyAreDisabled)
+{
+    QStringList opened;
+    registerAll(&opened);
+    TfrmMain& w = window();
+    dm_->InventoryEnabled = 0;
+    w.updateActions();
+    for (const char* name : {"atBlwh", "atBlmx", "atJhd", "atJhdcx", "atXsqdcx", "atKcpd"}) {
+        QAction* a = w.action(QString::fromLatin1(name));
+        EXPECT_FALSE(a->isEnabled()) << name;
+        EXPECT_TRUE(a->toolTip().contains(QStringLiteral("进销存"))) << name;
+        EXPECT_EQ(a->statusTip(), a->toolTip()) << name;
+    }
+    EXPECT_TRUE(w.findChild<QMenu*>(QStringLiteral("mnu进销存管理"))->toolTipsVisible());
+    // other disabled actions keep their caption as tip
+    EXPECT_EQ(w.action(QStringLiteral("atZckp"))->toolTip(), QStringLiteral("正常开票"));
+
+    dm_->InventoryEnabled = 1;
+    w.updateActions();
+    EXPECT_TRUE(enabled("atKcpd"));
+    EXPECT_EQ(w.action(QStringLiteral("atKcpd"))->toolTip(), QStringLiteral("库存盘点"));
+    EXPECT_TRUE(w.action(QStringLiteral("atKcpd"))->statusTip().isEmpty());
 }
 
 TEST_F(WindowFixture, RegisteredWindowsNeedAnOpenerAndFollowTheRules)

@@ -3,7 +3,7 @@
 #include "tests/backup/backupdata.h"
 #include "tests/support/testroot.h"
 
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 
 using namespace TestSupport;
 

@@ -4,7 +4,7 @@
 #include "backup/tfrmsjbf.h"
 #include "backup/tfrmsjhf.h"
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 
 #include <QDateEdit>
 #include <QLabel>

@@ -1,7 +1,9 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/db/passwordhash.h"
+#include "core/db/upgrade.h"
+#include "print/templatefixup.h"
 #include "tests/support/testroot.h"
 
 #include <QSqlRecord>
@@ -50,16 +52,16 @@ QString nr(const QString& xm, const QString& bm)
 }
 } // namespace
 
-class Upgrade : public ::testing::TestWithParam<DbEngine> {};
+class DbUpgrade : public ::testing::TestWithParam<DbEngine> {};
 
-TEST_P(Upgrade, FirstStartCreatesEverythingAndSecondChangesNothing)
+TEST_P(DbUpgrade, FirstStartCreatesEverythingAndSecondChangesNothing)
 {
     ScopedScriptedDialogs dialogs;
     TestRoot root(GetParam());
     root.createDataModule();
     ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->lastText().toStdString();
-    root.dataModule()->templateupdate();
-    root.dataModule()->dbupdate();
+    TemplateFixup::templateupdate();
+    EXPECT_EQ(root.dataModule()->dbupdate(), QStringList());
     ASSERT_TRUE(dialogs->shown.isEmpty()) << dialogs->lastText().toStdString();
 
     const QStringList tables = Dialect::tables();
@@ -91,7 +93,7 @@ TEST_P(Upgrade, FirstStartCreatesEverythingAndSecondChangesNothing)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST_P(Upgrade, SettingsRulesOfAnOlderDatabase)
+TEST_P(DbUpgrade, SettingsRulesOfAnOlderDatabase)
 {
     ScopedScriptedDialogs dialogs;
     TestRoot root(GetParam());
@@ -119,7 +121,7 @@ TEST_P(Upgrade, SettingsRulesOfAnOlderDatabase)
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 
-TEST_P(Upgrade, DefaultOtherThan61071IsKept)
+TEST_P(DbUpgrade, DefaultOtherThan61071IsKept)
 {
     TestRoot root(GetParam());
     TDataModule1& dm = root.createDataModule();
@@ -128,7 +130,7 @@ TEST_P(Upgrade, DefaultOtherThan61071IsKept)
     EXPECT_EQ(nr(QStringLiteral("default"), QStringLiteral("01")), QStringLiteral("61071.xml"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, ::testing::ValuesIn(engines()),
+INSTANTIATE_TEST_SUITE_P(Engines, DbUpgrade, ::testing::ValuesIn(engines()),
                          [](const auto& info) { return std::string(engineName(info.param)); });
 
 // One view lost (a half-finished upgrade, an older restored database) or its
@@ -159,11 +161,13 @@ TEST_P(UpgradeViews, MissingViewsAreCreatedOneByOne)
     }
     dialogs->clear();
 
-    ASSERT_NO_THROW(dm.dbupdate());
-    ASSERT_EQ(dialogs->shown.size(), c.errorsNaming.size()) << dialogs->texts().join('|').toStdString();
+    // The warnings go back to the caller (the login window shows them); the upgrade shows nothing.
+    QStringList warnings;
+    ASSERT_NO_THROW(warnings = dm.dbupdate());
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << dialogs->texts().join('|').toStdString();
+    ASSERT_EQ(warnings.size(), c.errorsNaming.size()) << warnings.join('|').toStdString();
     for (int i = 0; i < c.errorsNaming.size(); ++i) {
-        EXPECT_EQ(dialogs->shown[i].icon, DialogIcon::Error);
-        const QString& text = dialogs->shown[i].text;
+        const QString& text = warnings[i];
         EXPECT_TRUE(text.contains(QStringLiteral("数据表")) && text.contains(QStringLiteral("视图 ") + c.errorsNaming[i]))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("alter table %1 rename to").arg(c.errorsNaming[i]))) << text.toStdString();
@@ -188,9 +192,8 @@ TEST_P(UpgradeViews, MissingViewsAreCreatedOneByOne)
     EXPECT_TRUE(PasswordHash::isHash(Db::scalar(QStringLiteral("select u_password from t_user where u_id='00'")).toString()));
 
     // A second start behaves the same: nothing more to create, the same single report.
-    dialogs->clear();
-    ASSERT_NO_THROW(dm.dbupdate());
-    EXPECT_EQ(dialogs->shown.size(), c.errorsNaming.size());
+    ASSERT_NO_THROW(warnings = dm.dbupdate());
+    EXPECT_EQ(warnings.size(), c.errorsNaming.size());
 }
 
 const ViewCase kViewCases[] = {
@@ -205,3 +208,116 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpgradeViews, ::testing::Combine(::testing::Valu
                          [](const auto& info) {
                              return std::string(engineName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
                          });
+
+// Each step runs in its own transaction: a failing step is named, leaves nothing of itself,
+// the steps before it stay done and the steps after it do not run.
+class UpgradeSteps : public ::testing::TestWithParam<DbEngine> {};
+
+TEST_P(UpgradeSteps, FailingStepIsNamedAndLeavesNothingHalfDone)
+{
+    TestRoot root(GetParam());
+    root.createDataModule();
+    Db::exec(QStringLiteral("create table step_probe (step varchar(20))"));
+    const auto mark = [](const char* step) {
+        Db::exec(QStringLiteral("insert into step_probe values(:s)"), {{QStringLiteral("s"), QLatin1String(step)}});
+    };
+    const std::vector<Upgrade::Step> steps = {
+        {QStringLiteral("first"), [&](QStringList& w) { mark("first"); w << QStringLiteral("warning of first"); }},
+        {QStringLiteral("second"),
+         [&](QStringList&) {
+             mark("second");
+             Db::exec(QStringLiteral("create table step_second (x integer)"));
+             Db::exec(QStringLiteral("insert into no_such_table values(1)"));
+         }},
+        {QStringLiteral("third"), [&](QStringList&) { mark("third"); }},
+    };
+    try {
+        Upgrade::runSteps(steps);
+        FAIL() << "the failing step was not reported";
+    } catch (const Upgrade::StepError& e) {
+        EXPECT_EQ(e.step(), QStringLiteral("second"));
+        EXPECT_FALSE(e.cause().isEmpty());
+        EXPECT_EQ(e.text(), Upgrade::stepFailedText(QStringLiteral("second"), e.cause()));
+        EXPECT_TRUE(e.text().contains(QStringLiteral("“second”"))) << e.text().toStdString();
+        EXPECT_EQ(e.warnings(), QStringList{QStringLiteral("warning of first")});
+    }
+    QStringList ran;
+    QSqlQuery q = Db::exec(QStringLiteral("select step from step_probe"));
+    while (q.next())
+        ran << q.value(0).toString();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("first")});
+    EXPECT_FALSE(Dialect::tables().contains(QStringLiteral("step_second")));
+}
+
+// A real step that fails half-way: "general invoice tables" creates fp_ty and fp_itemsnew, and
+// the index of fp_itemsnew cannot be made. Without a transaction the tables stayed and a later
+// start skipped them, so the index was never made.
+TEST_P(UpgradeSteps, GeneralTablesStepFailingOnItsIndexIsUndoneAndRedoneLater)
+{
+    TestRoot root(GetParam());
+    TDataModule1& dm = root.createDataModule();
+    ASSERT_FALSE(Dialect::tables().contains(QStringLiteral("fp_itemsnew")));
+    Db::exec(QStringLiteral("create table blocker (x integer)"));
+    Db::exec(QStringLiteral("create index primarykey on blocker (x)"));
+    Db::exec(QStringLiteral("insert into sys_template(template,templatename,bz) values('61071.xml','old',%1)")
+                 .arg(Db::engine() == DbEngine::SQLite ? QStringLiteral("1") : QStringLiteral("true")));
+
+    try {
+        dm.dbupdate();
+        FAIL() << "the upgrade did not fail";
+    } catch (const Upgrade::StepError& e) {
+        EXPECT_EQ(e.step(), QStringLiteral("general invoice tables"));
+        EXPECT_TRUE(e.text().contains(QStringLiteral("general invoice tables"))) << e.text().toStdString();
+    }
+    const QStringList tables = Dialect::tables();
+    EXPECT_FALSE(tables.contains(QStringLiteral("fp_ty")));
+    EXPECT_FALSE(tables.contains(QStringLiteral("fp_itemsnew")));
+    EXPECT_FALSE(indexExists(QStringLiteral("fp_ty_x")));
+    // The steps before it stay done, the ones after it did not run.
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from sys_template where template='61071.xml'")).toInt(), 0);
+    EXPECT_EQ(nr(QStringLiteral("bdy"), QStringLiteral("00000")), QStringLiteral("fp_ty|fp_itemsnew"));
+    EXPECT_FALSE(tables.contains(QStringLiteral("fp_recovered")));
+
+    // Once the name is free, the next start makes the tables with their indexes.
+    Db::exec(QStringLiteral("drop index primarykey"));
+    EXPECT_EQ(dm.dbupdate(), QStringList());
+    EXPECT_TRUE(indexExists(QStringLiteral("primarykey")));
+    EXPECT_TRUE(indexExists(QStringLiteral("fp_ty_x")));
+    EXPECT_TRUE(Dialect::tables().contains(QStringLiteral("fp_recovered")));
+    EXPECT_TRUE(Dialect::views().contains(QStringLiteral("fp_items")));
+}
+
+// Db::transaction inside another one: the inner part is undone alone when it fails and the
+// caller goes on; the outer commit keeps the rest.
+TEST_P(UpgradeSteps, NestedTransactionUndoesOnlyTheInnerPart)
+{
+    TestRoot root(GetParam());
+    root.createDataModule();
+    Db::exec(QStringLiteral("create table nest_probe (x integer)"));
+    const auto put = [](int x) { Db::exec(QStringLiteral("insert into nest_probe values(:x)"), {{QStringLiteral("x"), x}}); };
+    Db::transaction([&] {
+        put(1);
+        EXPECT_THROW(Db::transaction([&] {
+                         put(2);
+                         Db::exec(QStringLiteral("insert into no_such_table values(1)"));
+                     }),
+                     DbError);
+        Db::transaction([&] { put(3); });
+    });
+    QList<int> rows;
+    QSqlQuery q = Db::exec(QStringLiteral("select x from nest_probe order by x"));
+    while (q.next())
+        rows << q.value(0).toInt();
+    EXPECT_EQ(rows, (QList<int>{1, 3}));
+
+    // An outer failure undoes the inner parts too.
+    EXPECT_THROW(Db::transaction([&] {
+                     Db::transaction([&] { put(4); });
+                     throw DbError(QStringLiteral("outer"));
+                 }),
+                 DbError);
+    EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from nest_probe where x=4")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UpgradeSteps, ::testing::ValuesIn(engines()),
+                         [](const auto& info) { return std::string(engineName(info.param)); });

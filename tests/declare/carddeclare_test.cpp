@@ -71,6 +71,36 @@ TEST_F(CardDeclare, DeclarationThatNeedsTwoCards)
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("数据写卡成功!")});
     EXPECT_TRUE(declaredOnCard()) << describe();
     EXPECT_FALSE(pending());
+    EXPECT_EQ(bs.result(), QDialog::Accepted) << "the declaration is written: the window closes";
+}
+
+// A written declaration closes the window (a second 确定 would only write again); a refusal
+// or a cancelled card change keeps it open.
+TEST_F(CardDeclare, WindowClosesOnlyWhenTheDeclarationIsWritten)
+{
+    issueInvoice(1250);
+    {
+        TfrmBs bs;
+        bs.show();
+        QCoreApplication::processEvents(); // the device date is read once the window shows
+        emu::Faults f;
+        f.refuseCode = 102; // the device refuses once
+        setFaults(f);
+        bs.bbtnOk->click();
+        EXPECT_TRUE(bs.isVisible());
+        f = {};
+        f.cardFull = 1;
+        setFaults(f);
+        onModal<TfrmChangeCard>([](TfrmChangeCard* w) { w->bbtnCancel->click(); });
+        bs.bbtnOk->click();
+        EXPECT_TRUE(bs.isVisible());
+        (*dialogs_)->clear();
+        bs.bbtnOk->click();
+        EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("报税数据写卡成功!")});
+        EXPECT_FALSE(bs.isVisible());
+        EXPECT_EQ(bs.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(declaredOnCard());
 }
 
 TEST_F(CardDeclare, SerialReadFailureWhileResumingKeepsTheDialog)

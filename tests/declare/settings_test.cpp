@@ -197,6 +197,29 @@ TEST_F(Settings, HouseholdsNamedAndChosen)
     }
 }
 
+class HouseholdChoice : public Settings, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+};
+
+// Household numbers are four BCD digits on the device: the chosen one is kept whole.
+TEST_P(HouseholdChoice, FourDigitNumberKeptWhole)
+{
+    Db::exec(QStringLiteral("insert into sys_fh(fhbh,fhmc,nsrdjh) values(1234,'总店',:nsrdjh)"),
+             {{QStringLiteral("nsrdjh"), dm_->TaxpayerId}});
+    TfrmSzfhbh w;
+    const QList<QTreeWidgetItem*> rows = w.lvMain->findItems(QStringLiteral("1234"), Qt::MatchExactly, 0);
+    ASSERT_EQ(rows.size(), 1);
+    w.lvMain->setCurrentItem(rows.first());
+    w.bbtnOk->click();
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("设置当前分户编号成功!")});
+    EXPECT_EQ(setting("fhbh"), QStringLiteral("1234"));
+    EXPECT_EQ(dm_->HouseholdNo, 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HouseholdChoice, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });
+
 TEST_F(Settings, TaxpayerDetailsSavedAndSessionReloaded)
 {
     Db::exec(QStringLiteral("insert into dj_nsrxx(nsrsbh,nsrmc,nsrbm,zgfjdm,zgswjgmc,khyh) "
@@ -211,8 +234,10 @@ TEST_F(Settings, TaxpayerDetailsSavedAndSessionReloaded)
     w.edit(QStringLiteral("khyh"))->setText(QStringLiteral("工商银行"));
     w.edit(QStringLiteral("yhzh"))->setText(QStringLiteral("6222000011112222"));
     w.edit(QStringLiteral("lxdz"))->setText(QStringLiteral("北京市海淀区"));
+    w.show();
     w.bbtnOk->click();
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("纳税人信息保存成功!")});
+    EXPECT_FALSE(w.isVisible()) << "the window closes after saving";
     EXPECT_EQ(Db::scalar(QStringLiteral("select yhzh from dj_nsrxx")).toString(), QStringLiteral("6222000011112222"));
     EXPECT_EQ(dm_->Bank, QStringLiteral("工商银行"));
     EXPECT_EQ(dm_->BankAccount, QStringLiteral("6222000011112222"));
@@ -225,7 +250,9 @@ TEST_F(Settings, TaxpayerDetailsSavedAndSessionReloaded)
     (*dialogs_)->clear();
     dm_->TaxpayerId = QStringLiteral("999");
     TfrmNsrxxSz other;
+    other.show();
     other.bbtnOk->click();
+    EXPECT_TRUE(other.isVisible()) << "a failed save keeps the window open";
     ASSERT_EQ(shownTexts().size(), 1);
     EXPECT_TRUE(shownTexts()[0].startsWith(QStringLiteral("纳税人信息保存失败!错误原因:\r\n")));
 }

@@ -10,6 +10,7 @@
 #include "declare/tfrmdata.h"
 #include "declare/tfrmdataprint.h"
 #include "declare/tfrmfpxx.h"
+#include "declare/tfrmjqsjsz.h"
 #include "declare/tfrmjqzj.h"
 #include "declare/tfrmnsrxx.h"
 #include "declare/tfrmsbsjxx.h"
@@ -18,8 +19,10 @@
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +33,19 @@
 #include <QTreeWidget>
 
 namespace {
+
+// Whether the edit shows all of its text: with the cursor at the end nothing has scrolled away.
+bool showsWhole(QLineEdit* e)
+{
+    e->setCursorPosition(0);
+    e->repaint();
+    const int start = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->setCursorPosition(int(e->text().size()));
+    e->repaint();
+    const int end = e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+    e->setCursorPosition(0);
+    return end - start >= e->fontMetrics().horizontalAdvance(e->text());
+}
 
 class Views : public DeclareFixture {
 protected:
@@ -94,6 +110,27 @@ TEST_F(Views, FactoryAndTaxpayerViewsFromTheMainWindowActions)
     openRegisteredWindow(QStringLiteral("atjqccsj"), nullptr);
     EXPECT_FALSE(opened);
     EXPECT_EQ((*dialogs_)->lastText(), QStringLiteral("读串口失败!"));
+}
+
+// The 16-digit machine number (and the other factory values) show whole whatever the font size.
+TEST_F(Views, FactoryValuesShowWhole)
+{
+    CTaxEquipmentInfoUpData cmd;
+    ASSERT_EQ(runCommandSync(&cmd), 0);
+    dm_->FactoryInfo = cmd.FactoryInfo.bytes().left(48);
+    const QFont original = QApplication::font();
+    for (int size : {9, 10, 12, 14}) {
+        QFont f = original;
+        f.setPointSize(size);
+        QApplication::setFont(f);
+        TfrmCcsj w;
+        w.show();
+        QCoreApplication::processEvents();
+        for (QLineEdit* e : {w.edtJqbh, w.edtCcrq, w.edtYjbbh, w.edtRjbbh})
+            EXPECT_TRUE(showsWhole(e)) << size << "pt " << e->objectName().toStdString() << " cut: "
+                                       << e->text().toStdString();
+    }
+    QApplication::setFont(original);
 }
 
 TEST_F(Views, SelfTestOkAndError)
@@ -194,6 +231,26 @@ TEST_F(Views, MachineDataReportRefusedWhenEmptyAndPrintedToPdf)
     }
 }
 
+TEST_F(Views, MachineDataReportPrintedIntoAConfiguredFolder)
+{
+    // A folder as the PDF output (as invoices and the demonstration use it): a file named after
+    // the report inside it, not a failure on the folder itself.
+    for (const QString& target : {root() + QStringLiteral("/pdf"), root() + QStringLiteral("/new-pdf/")}) {
+        SCOPED_TRACE(target.toStdString());
+        dialogs_->service().clear();
+        QDir().mkpath(root() + QStringLiteral("/pdf"));
+        LocalConfig::setValue(QStringLiteral("print/pdf"), target);
+        TfrmDataPrint page({QStringLiteral("机器编号：0000112233445566")});
+        page.tlbbPrint->click();
+        for (const DialogRecord& r : dialogs_->service().shown)
+            EXPECT_EQ(r.kind, QStringLiteral("printer")) << r.text.toStdString();
+        const QFileInfoList files = QDir(target).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_TRUE(files[0].fileName().startsWith(page.windowTitle())) << files[0].fileName().toStdString();
+        EXPECT_GT(files[0].size(), 0);
+    }
+}
+
 TEST_F(Views, ReportSectionWhoseCommandFailsAddsNothing)
 {
     int calls = 0;
@@ -228,6 +285,23 @@ TEST_F(Views, DetailTestOfOneInvoice)
     w.Edit1->setText(QStringLiteral("77")); // never issued
     w.Button1Click();
     EXPECT_TRUE(w.Memo1->toPlainText().endsWith(QStringLiteral("无有效数据!")));
+}
+
+// Windows without a "取消" of their own in the text get one that closes them.
+TEST_F(Views, MachineTimeAndDetailTestCanBeClosed)
+{
+    TfrmJqsjsz time;
+    TfrmTest test;
+    for (QDialog* w : {static_cast<QDialog*>(&time), static_cast<QDialog*>(&test)}) {
+        w->show();
+        QCoreApplication::processEvents();
+        auto* close = w->findChild<QPushButton*>(QStringLiteral("bbtnCancel"));
+        ASSERT_NE(close, nullptr) << w->objectName().toStdString();
+        EXPECT_EQ(close->text(), QStringLiteral("取消(&C)"));
+        close->click();
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE((*dialogs_)->shown.isEmpty()) << "closing sends nothing to the device";
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 // Commands run end to end against a provisioned emulator device.
 #include "core/datamodule.h"
 #include "device/devicenotifier.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/logging.h"
+#include "core/widgets/scripteddialogs.h"
 #include "device/emulator/emulator.h"
 #include "core/helpers/gbk.h"
 #include "device/norfell/norfell.h"
 #include "device/tfrmpackage.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +117,32 @@ TEST_F(DeviceRoad, ConnectReadTaxpayerAndDisconnect)
     ASSERT_EQ(dialogs->shown.size(), 2);
     EXPECT_EQ(dialogs->shown[1].text, QStringLiteral("税控器成功断开!"));
     EXPECT_EQ(dialogs->shown[1].icon, DialogIcon::Information);
+}
+
+TEST_F(DeviceRoad, NoDispensedRollYetIsNoErrorInTheLog)
+{
+    Log::configure(dir.path());
+    connect();
+    CDispensedInvoiceInfoUpData rolls;
+    EXPECT_EQ(runCommandSync(&rolls), -1); // before the first distribution: code 41, shown as the row says
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("没有已分发但未使用的发票号!"));
+    CCurrentInvoiceNumUpData current; // where an issue needs a number, it stays an error
+    EXPECT_EQ(runCommandSync(&current), -1);
+
+    QFile file(dir.filePath(QStringLiteral("logs/invdesk.log")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const auto lineOf = [&lines](const QString& what) {
+        for (const QString& l : lines)
+            if (l.contains(what))
+                return l;
+        return QString();
+    };
+    const QString dispensed = lineOf(QStringLiteral("已分发发票: 没有已分发但未使用的发票号!"));
+    EXPECT_TRUE(dispensed.contains(QStringLiteral(" INFO "))) << dispensed.toStdString();
+    const QString currentLine = lineOf(QStringLiteral("当前发票: 没有已分发但未使用的发票号!"));
+    EXPECT_TRUE(currentLine.contains(QStringLiteral(" ERROR "))) << currentLine.toStdString();
 }
 
 TEST_F(DeviceRoad, ConnectFailureShowsThePortErrorAndLeavesTheDeviceOffline)

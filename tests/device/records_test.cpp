@@ -71,6 +71,25 @@ TEST(DeviceRecordsTest, BcdDatesInsideAndOutsideTheRecord)
     EXPECT_EQ(DeviceRecords::date(record, 7), QDate(2000, 1, 1));
     EXPECT_EQ(DeviceRecords::date(record, -1), QDate(2000, 1, 1));
     EXPECT_EQ(DeviceRecords::dateTime(record, 3), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+
+    struct Case {
+        const char* hex;
+        int offset;
+        QDate expected;
+    };
+    const Case strict[] = {
+        {"20250615", 0, QDate(2025, 6, 15)},
+        {"00000615", 0, QDate()},    // year zero
+        {"20251315", 0, QDate()},    // month 13
+        {"20250631", 0, QDate()},    // no such day
+        {"2025061a", 0, QDate()},    // not a decimal digit
+        {"20250615", 1, QDate()},    // field past the end
+        {"20250615", -1, QDate()},
+    };
+    for (const Case& c : strict) {
+        SCOPED_TRACE(c.hex);
+        EXPECT_EQ(DeviceRecords::strictDate(QByteArray::fromHex(c.hex), c.offset), c.expected);
+    }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The runner window's clock, closing and refusals, driven tick by tick.
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "device/tfrmpackage.h"
 #include "device/workers.h"
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -131,20 +132,80 @@ TEST_F(HeldCommand, WindowShowsProgressAndTimeWhileTheWorkerRunsAndClosesOnItsEv
     EXPECT_EQ(cmd.ReplyText, QStringLiteral("done"));
 }
 
-TEST(Runner, ACommandThatEndsAtOnceStillShowsTheFirstSecond)
+TEST(Runner, ClosesAsSoonAsItsWorkerSignalsNotAtTheNextTick)
 {
     ScopedScriptedDialogs dialogs;
     CAuthenticateData cmd; // no exchange installed: fails at once
     CurrentCommand = &cmd;
     TfrmPackage frm;
-    const auto started = std::chrono::steady_clock::now();
     frm.exec();
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
-    EXPECT_EQ(frm.showtime->text(), QStringLiteral("00:00:01"));
+    // Closed before the first tick of its clock.
+    EXPECT_EQ(frm.clock().seconds(), 0);
+    EXPECT_EQ(frm.showtime->text(), QStringLiteral("00:00:00"));
+    EXPECT_FALSE(frm.tmrPackage->isActive());
     EXPECT_EQ(frm.pbrPackage->value(), 0);
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
     EXPECT_EQ(cmd.ResultCode, -1);
     EXPECT_EQ(cmd.ErrorText, kNetworkNotAvailableText);
     EXPECT_TRUE(dialogs->shown.isEmpty()); // network rows leave the message to the caller
+}
+
+TEST_F(HeldCommand, ALeadInShowsTheCommandAndCountsTheTimeBeforeItsWorkerStarts)
+{
+    gate.release(); // the exchange itself ends at once
+    CDisconnectFromServerData cmd;
+    CurrentCommand = &cmd;
+    TfrmPackage frm(nullptr, 1500);
+    EXPECT_EQ(frm.Label1->text(), QStringLiteral("正在断开连接,请稍候..."));
+    EXPECT_FALSE(frm.workerStarted());
+    bool shownWhileWaiting = false;
+    QTimer::singleShot(300, &frm, [&] { shownWhileWaiting = frm.isVisible() && !frm.workerStarted(); });
+    frm.exec();
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(frm.workerStarted());
+    EXPECT_GE(frm.clock().seconds(), 1);
+    EXPECT_EQ(cmd.ReplyText, QStringLiteral("done"));
+}
+
+namespace {
+// An exchange that waits until the user stops it.
+void exchangeUntilCancelled(CBaseData& cmd)
+{
+    auto& net = dynamic_cast<CNetworkData&>(cmd);
+    while (!net.CancelRequested.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cmd.ResultCode = -1;
+    cmd.ErrorText = QStringLiteral("stopped");
+}
+} // namespace
+
+TEST(Runner, AServerExchangeCanBeCancelledFromItsWindowADeviceCommandCannot)
+{
+    ScopedScriptedDialogs dialogs;
+    setNetworkWorker(CommandId::DisconnectFromServer, &exchangeUntilCancelled);
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape);
+        CDisconnectFromServerData cmd;
+        CurrentCommand = &cmd;
+        TfrmPackage frm;
+        ASSERT_NE(frm.bbtnCancel, nullptr);
+        EXPECT_EQ(frm.bbtnCancel->text(), QStringLiteral("取消(&C)"));
+        if (byEscape)
+            QTimer::singleShot(100, &frm, [&frm] { frm.reject(); });
+        else
+            QTimer::singleShot(100, frm.bbtnCancel, &QPushButton::click);
+        frm.exec();
+        EXPECT_TRUE(cmd.CancelRequested.load());
+        EXPECT_EQ(cmd.ErrorText, QStringLiteral("stopped"));
+        EXPECT_EQ(frm.result(), QDialog::Accepted); // closed by the worker's end, as always
+    }
+    setNetworkWorker(CommandId::DisconnectFromServer, nullptr);
+
+    CMachineDateUpData device; // no device behind it: fails at once
+    CurrentCommand = &device;
+    TfrmPackage frm;
+    EXPECT_EQ(frm.bbtnCancel, nullptr);
+    frm.exec();
 }
 
 TEST(Runner, RefusesACommandNameOutsideTheTableInsteadOfWaitingForEver)

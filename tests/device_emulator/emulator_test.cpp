@@ -430,6 +430,28 @@ TEST_F(DeviceTest, NetworkDeclarationStreamsAndMonitoringWriteBack) {
     EXPECT_EQ(count, 1u);
 }
 
+TEST_F(DeviceTest, UserCardUpdateKeepsWhatTheTaxAuthorityWroteBack) {
+    uint8_t user[276];
+    ASSERT_EQ(dev->updateUserInfo(), 0);  // nothing written back yet: the card's record as it is
+    ASSERT_EQ(dev->userInfo(user), 0);
+    const int cardDeadline = emu::getDate(user + 257);
+    const uint32_t cardMonth = getLE32(user + 268);
+
+    std::string m = dev->makeMonitor(0, 20270301, 0, cardMonth + 5000, 0);
+    std::string wrapped(4, '\0');
+    emu::putLE32(reinterpret_cast<uint8_t*>(&wrapped[0]), 37);
+    ASSERT_EQ(dev->superviseFromServer(u8(wrapped + m)), 0);
+    ASSERT_NE(cardDeadline, 20270301);
+
+    // "更新用户信息" afterwards takes the registration from the user card but not its older
+    // deadline and limits.
+    ASSERT_EQ(dev->updateUserInfo(), 0);
+    ASSERT_EQ(dev->userInfo(user), 0);
+    EXPECT_EQ(emu::getDate(user + 257), 20270301);
+    EXPECT_EQ(getLE32(user + 268), cardMonth + 5000);
+    EXPECT_EQ(emu::bcdToDigits(user, 8), "0000880012345678");
+}
+
 TEST_F(DeviceTest, NaturalMonthCycleNeedsAFinishedMonth) {
     ASSERT_EQ(dev->setCycle(1), 0);
     at(2025, 7, 3);

@@ -4,7 +4,7 @@
 #include "core/lifecycle.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "app/main/tfrmmain.h"
 #include "app/startup/programwiring.h"
 #include "app/startup/startup.h"

@@ -149,3 +149,14 @@ TEST(InvoiceModel, GbkCutKeepsWholeCharacters)
         EXPECT_TRUE(ok) << "a character was split";
     }
 }
+
+TEST(InvoiceModel, SingleInvoiceLimitFromTheTaxpayerRecord)
+{
+    QByteArray record(276, '\0');
+    EXPECT_EQ(singleInvoiceLimit(record), invoiceLimit()); // no limit set
+    record[264] = char(0x80); // 10000000 fen = 0x00989680, least significant byte first
+    record[265] = char(0x96);
+    record[266] = char(0x98);
+    EXPECT_EQ(singleInvoiceLimit(record).toString2(), "100000.00");
+    EXPECT_EQ(singleInvoiceLimit(record.left(200)), invoiceLimit()); // no record read
+}

@@ -72,6 +72,11 @@ TEST(Validation, HeaderChecksInOrder)
         {"total at the limit", [](Form& x) { x.set("小写", "42949672.95"); }, "", ""},
         {"total above the limit", [](Form& x) { x.set("小写", "42949672.96"); },
          "开票金额超出单张开票限额!\r\n当前单张开票限额:42949672.95", "小写"},
+        {"total at the device's own limit", [](Form& x) {
+             x.set("小写", "100000.00"); x.ctx.singleLimit = Money::fromFen(10000000); }, "", ""},
+        {"total above the device's own limit", [](Form& x) {
+             x.set("小写", "100000.01"); x.ctx.singleLimit = Money::fromFen(10000000); },
+         "开票金额超出单张开票限额!\r\n当前单张开票限额:100000.00", "小写"},
         {"total not a number", [](Form& x) { x.set("小写", "."); }, "“小写”不是有效的数字,请改正!", "小写"},
         {"keyed refund differing from the device", [](Form& x) {
              x.ctx.formMode = 5; x.ctx.refundedOnDeviceOnly = true; x.ctx.deviceAmount = Money::fromUnits(80000); },

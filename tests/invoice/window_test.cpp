@@ -12,6 +12,9 @@
 #include "tests/support/widgets.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QAbstractItemView>
+#include <QCompleter>
 
 #include <QApplication>
 #include <QComboBox>
@@ -173,7 +176,10 @@ TEST_F(InvoiceWindow, TypingPriceEqualToAmountOverQuantityKeepsTheAmount)
 
 TEST_F(InvoiceWindow, KeyboardRulesOfAmountFields)
 {
-    struct Case { const char* field; const char* start; int caret; const char* keys; const char* result; };
+    struct Case {
+        const char* field; const char* start; int caret; const char* keys; const char* result;
+        int selected = 0; // characters selected from the caret on (-1: all), which a typed key replaces
+    };
     const Case cases[] = {
         {"单价1", "", 0, "12a.5", "12.5"},          // letters never reach the field
         {"单价1", "12.3", 4, ".4", "12.4"},         // a second point cuts after the first
@@ -181,15 +187,24 @@ TEST_F(InvoiceWindow, KeyboardRulesOfAmountFields)
         {"单价1", ".00", 0, "5", "5.00"},           // typing before the point of the zero text
         {"数量1", "", 0, "2.1234567", "2.1234567"}, // quantities keep seven decimals
         {"付款方个人身份证号或识别号", "", 0, "11x", "11x"}, // text fields take anything
+        {"单价1", "25.50", 0, ".5", ".5", -1},      // the point replaces the selected text
+        {"单价1", "25.50", 0, "xy.z", ".", -1},     // refused keys leave the selection alone
+        {"单价1", "12.34", 3, "5", "12.5", 2},      // a selected decimal makes room for the typed one
+        {"单价1", "12.34", 2, ".7", "12.7", 3},     // so does a selected point
     };
     for (const Case& c : cases) {
         auto f = open();
         QLineEdit* e = edit(*f, QString::fromUtf8(c.field));
         e->setText(QString::fromUtf8(c.start));
         e->setFocus();
-        e->setCursorPosition(c.caret);
+        if (c.selected < 0)
+            e->selectAll();
+        else if (c.selected > 0)
+            e->setSelection(c.caret, c.selected);
+        else
+            e->setCursorPosition(c.caret);
         QTest::keyClicks(e, QString::fromUtf8(c.keys));
-        EXPECT_EQ(e->text(), QString::fromUtf8(c.result)) << c.field << " " << c.keys;
+        EXPECT_EQ(e->text(), QString::fromUtf8(c.result)) << c.field << " " << c.start << " " << c.keys;
     }
 }
 
@@ -226,6 +241,7 @@ TEST_F(InvoiceWindow, PayerByPinyinInitialsAndNewCustomers)
         const QString name = QStringLiteral("新客户") + QString::number(++n);
         payer->setEditText(name);
         f->MyComboBoxFkhmExit(static_cast<TMyComboBox*>(payer));
+        QApplication::processEvents(); // asked once the leaving key or click is handled
         QSqlQuery q = Db::exec("select id,pyjm,gysbz,xssbz from dm_khxx where khmc=:k", {{"k", name}});
         EXPECT_EQ(q.next(), c.saved) << c.autoSave;
         if (c.saved) {
@@ -579,7 +595,7 @@ TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
     int calls = 0;
     TfrmZCKP::setIssueRoad([&](TfrmZCKP& w) {
         ++calls;
-        EXPECT_EQ(w.mode(), 3);
+        EXPECT_EQ(w.mode(), calls == 1 ? 3 : 6);
         EXPECT_EQ(w.rowCount(), 4);
     });
     {
@@ -593,6 +609,168 @@ TEST_F(InvoiceWindow, PrintButtonCallsTheInstalledIssueRoad)
     dm_->InvoiceCode = kRollCode;
     dm_->InvoiceNo = "00001001";
     auto reshow = open();
-    EXPECT_FALSE(child<QToolButton>(reshow.get(), "tlbbPrint")->isEnabled());
+    QToolButton* reprint = child<QToolButton>(reshow.get(), "tlbbPrint");
+    EXPECT_TRUE(reprint->isEnabled()); // the reprint goes through the same road
+    reprint->click();
+    EXPECT_EQ(calls, 2);
     TfrmZCKP::setIssueRoad({});
+}
+
+TEST_F(InvoiceWindow, ClosingAFilledFormAsksFirst)
+{
+    struct Case {
+        const char* what;
+        bool filled;
+        bool escape; // Esc, else the tool button 退出
+        QList<DialogButton> answers;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"Esc on an untouched form", false, true, {}, true},
+        {"Esc on a filled form, kept", true, true, {DialogButton::Cancel}, false},
+        {"Esc on a filled form, given up", true, true, {DialogButton::Ok}, true},
+        {"退出 on a filled form, kept", true, false, {DialogButton::Cancel}, false},
+        {"退出 on an untouched form", false, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_->service().clear();
+        dialogs_->service().buttonAnswers = c.answers;
+        auto f = open();
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        if (c.filled)
+            type(edit(*f, "数量1"), "3");
+        if (c.escape)
+            QTest::keyClick(f.get(), Qt::Key_Escape);
+        else
+            child<QToolButton>(f.get(), "tlbbClose")->click();
+        EXPECT_EQ(f->isVisible(), !c.closed);
+        EXPECT_EQ(texts(), c.filled ? QStringList{QStringLiteral("发票尚未开具,确定放弃已填写的内容并退出吗?")}
+                                    : QStringList{});
+        if (c.filled && !c.closed) {
+            EXPECT_EQ(text(*f, "数量1"), QStringLiteral("3"));
+        }
+    }
+}
+
+TEST_F(InvoiceWindow, ResetGivesDateFieldsTheirMaskThroughTheMaskEdit)
+{
+    QFile layout(root() + "/Template/kpfile/77777.xml");
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Template Name=\"77777\" Items1=\"1\" Scaling=\"1.0\">\n"
+                 "  <Edit x0=\"0\" y0=\"0\" x1=\"50\" y1=\"20\" Name=\"x\" FontSize=\"9\" Mask=\"TEXT\" ReadOnly=\"FALSE\" "
+                 "LimitText=\"10\" DotMax=\"0\"/>\n"
+                 "  <Datetime x0=\"60\" y0=\"0\" x1=\"160\" y1=\"20\" Name=\"到期日\" FontSize=\"9\" Mask=\"DATE\" "
+                 "ReadOnly=\"FALSE\" Field=\"dqrq\" LimitText=\"10\" DotMax=\"0\"/>\n</Template>\n");
+    layout.close();
+    dm_->TemplateFile = "77777.xml";
+    auto f = open();
+    auto* date = f->findChild<TMyMaskEdit*>(QStringLiteral("到期日"));
+    ASSERT_TRUE(date);
+    date->setText("20240305");
+    f->tlbbResetClick();
+    TMyMaskEdit expected;
+    expected.setEditMask(QStringLiteral("!9999/99/00;1;_"));
+    EXPECT_EQ(date->editMask(), expected.editMask());
+    EXPECT_EQ(date->inputMask(), expected.inputMask()); // year and month optional, the day required
+    EXPECT_EQ(date->maskText(), TMyMaskEdit::kBlankDate);
+}
+
+TEST_F(InvoiceWindow, TheSingleInvoiceLimitIsTheDevicesOwn)
+{
+    dm_->UserInfo.clear(); // not read by a device state refresh: the check reads it
+    auto f = open();
+    combo(*f, "行业分类")->setCurrentIndex(1);
+    combo(*f, "付款单位")->setEditText(QStringLiteral("张三"));
+    edit(*f, "收款人")->setText(QStringLiteral("李四"));
+    edit(*f, "金额1")->setText("100000.01");
+    EXPECT_FALSE(f->ValidData());
+    EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("开票金额超出单张开票限额!\r\n当前单张开票限额:100000.00"));
+    EXPECT_EQ(dm_->UserInfo.size(), 276);
+    edit(*f, "金额1")->setText("100000.00");
+    EXPECT_TRUE(f->ValidData());
+}
+
+namespace {
+// Records, with each question, whether it was asked from inside a key press being handled, with a
+// pop-up list open, and over a shown window.
+class WhereAsked : public ScriptedDialogService {
+public:
+    bool* insideKey = nullptr;
+    struct Seen { bool insideKey, popupOpen, parentShown; };
+    QList<Seen> seen;
+    DialogButton message(QWidget* parent, const QString& title, const QString& text, DialogIcon icon,
+                         const QList<DialogButton>& buttons) override
+    {
+        seen.append({*insideKey, QApplication::activePopupWidget() != nullptr, parent && parent->isVisible()});
+        return ScriptedDialogService::message(parent, title, text, icon, buttons);
+    }
+};
+} // namespace
+
+TEST_F(InvoiceWindow, PayerLookUpListEnterMovesOnAndTheNewCustomerQuestionWaitsForTheKey)
+{
+    addCustomer(1, QStringLiteral("北岸商贸"), "BASM");
+    bool insideKey = false;
+    auto* service = new WhereAsked;
+    service->insideKey = &insideKey;
+    auto previous = DialogService::install(std::unique_ptr<DialogService>(service));
+    const auto restore = qScopeGuard([&] { DialogService::install(std::move(previous)); });
+
+    struct Case { const char* what; Qt::Key key; const char* typedAfter; };
+    const Case cases[] = {
+        {"Enter in the open list moves on like Tab", Qt::Key_Return, ""},
+        {"Tab after a long new name", Qt::Key_Tab, "有限公司北岸商贸有限公司北岸商贸有限公司北岸商贸有限公司北岸商贸有限公司"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service->seen.clear();
+        service->shown.clear();
+        service->buttonAnswers = {DialogButton::No};
+        auto f = open();
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        QComboBox* payer = combo(*f, "付款单位");
+        payer->lineEdit()->setFocus();
+        QTest::keyClicks(payer->lineEdit(), "b");
+        QApplication::processEvents();
+        QWidget* list = payer->completer()->popup();
+        ASSERT_TRUE(list->isVisible());
+        for (const QChar ch : QString::fromUtf8(c.typedAfter)) // typed while the list is open
+            QTest::sendKeyEvent(QTest::Click, list, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        insideKey = true;
+        QTest::keyClick(list, c.key);
+        insideKey = false;
+        QApplication::processEvents();
+        EXPECT_TRUE(edit(*f, "付款方个人身份证号或识别号")->hasFocus());
+        ASSERT_EQ(service->texts(), QStringList{QStringLiteral("输入的客户信息是新，是否保存?")});
+        EXPECT_FALSE(service->seen[0].insideKey);
+        EXPECT_FALSE(service->seen[0].popupOpen);
+        EXPECT_TRUE(service->seen[0].parentShown);
+    }
+}
+
+TEST_F(InvoiceWindow, TabGoesRoundTheFormFromItsFirstField)
+{
+    auto f = open();
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    QApplication::processEvents();
+    auto focused = [] {
+        QWidget* w = QApplication::focusWidget();
+        if (w && !w->objectName().isEmpty())
+            return w->objectName();
+        return w && w->parentWidget() ? w->parentWidget()->objectName() : QString(); // a drop-down's line edit
+    };
+    // The form opens in its first field, and Tab from its last field comes back there: the tool
+    // bar and the picture's frame are no stops on the way.
+    EXPECT_EQ(focused(), QStringLiteral("行业分类"));
+    QStringList round;
+    edit(*f, "收款人")->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        round << focused();
+    }
+    EXPECT_EQ(round, (QStringList{QStringLiteral("行业分类"), QStringLiteral("付款单位"), QStringLiteral("付款方个人身份证号或识别号")}));
 }

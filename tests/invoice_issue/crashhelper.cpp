@@ -5,7 +5,7 @@
 #include "core/datamodule.h"
 #include "core/dataroot.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"

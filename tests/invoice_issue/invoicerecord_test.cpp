@@ -1,5 +1,6 @@
 // The device records of the issue road, built and read without a device.
 #include "core/helpers/gbk.h"
+#include "core/helpers/helpers.h"
 #include "device/records.h"
 #include "invoice/invoicemodel.h"
 #include "invoice/invoicerecord.h"
@@ -130,6 +131,59 @@ TEST(InvoiceRecord, TextsAreCutAtACharacterBoundaryAndUnencodableTextIsRefused)
     EXPECT_TRUE(bytes.isEmpty());
 }
 
+TEST(InvoiceRecord, TextsLongerThanTheirDeviceFieldAreRefusedNotCut)
+{
+    struct Case {
+        const char* what;
+        const char* name;  // form field
+        const char* field; // its column
+        QString text;
+        QString message;   // empty: accepted whole
+    };
+    const QString han = QStringLiteral("中");
+    const std::vector<Case> cases = {
+        {"payer of 99 characters (198 bytes)", "付款单位", "fkhm", han.repeated(99), {}},
+        {"payer of 199 letters", "付款单位", "fkhm", QString(199, QLatin1Char('a')), {}},
+        {"payer of 100 characters", "付款单位", "fkhm", han.repeated(100),
+         QStringLiteral("付款单位超过税控器的长度限制:最多99个汉字或199个字母、数字,请缩短后再开票!")},
+        {"payer of 300 characters", "付款单位", "fkhm", han.repeated(300),
+         QStringLiteral("付款单位超过税控器的长度限制:最多99个汉字或199个字母、数字,请缩短后再开票!")},
+        {"item of 9 characters and a letter (19 bytes)", "项目1", "xmmc", han.repeated(9) + QLatin1Char('a'), {}},
+        {"item of 16 characters", "项目1", "xmmc", QStringLiteral("超长项目名称测试用例超长项目名称"),
+         QStringLiteral("项目1超过税控器的长度限制:最多9个汉字或19个字母、数字,请缩短后再开票!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool payer = QLatin1String(c.field) == QLatin1String("fkhm");
+        Invoice::FormFields f{edit(QString::fromUtf8(c.name), payer ? QStringLiteral("fp_ty") : kLines,
+                                   QString::fromLatin1(c.field), c.text, Invoice::FieldKind::ComboBox),
+                              edit(QStringLiteral("金额1"), kLines, QStringLiteral("je"), QStringLiteral("1.00"))};
+        if (payer)
+            f.append(edit(QStringLiteral("项目1"), kLines, QStringLiteral("xmmc"), QStringLiteral("A"),
+                          Invoice::FieldKind::ComboBox));
+        InvoiceRecord rec;
+        QString error;
+        QByteArray bytes;
+        const bool ok = InvoiceRecord::build(f, kLines, 0, {}, &rec, &error) && rec.toBytes(&bytes, &error);
+        EXPECT_EQ(error, c.message);
+        ASSERT_EQ(ok, c.message.isEmpty());
+        if (!ok)
+            continue;
+        // The device gets the whole text, as the register will store it.
+        const QByteArray gbk = toGbk(c.text);
+        EXPECT_EQ(bytes.mid(payer ? 2 : 204, gbk.size() + 1), gbk + '\0');
+    }
+
+    // A record put together elsewhere is refused the same way rather than cut.
+    InvoiceRecord rec;
+    rec.lines.append(InvoiceLine{han.repeated(10), {}, 1, 0, 100, 1});
+    QByteArray bytes;
+    QString error;
+    EXPECT_FALSE(rec.toBytes(&bytes, &error));
+    EXPECT_EQ(error, QStringLiteral("项目名称超过税控器的长度限制:最多9个汉字或19个字母、数字,请缩短后再开票!"));
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
 TEST(InvoiceRecord, UnreadableNumbersAreNamedInsteadOfSent)
 {
     struct Case {
@@ -197,4 +251,20 @@ TEST(InvoiceRecord, ResultAndStreamRecordsReadAsTheDeviceWritesThem)
     EXPECT_EQ(d->taxCode, QStringLiteral("00000000120000003456"));
     EXPECT_EQ(d->refundedNo, 7u);
     EXPECT_FALSE(DeviceInvoiceRecord::parse(stream.left(31)));
+}
+
+// A recovered line shows its quantity as it was typed (a fraction of zeros was never sent).
+TEST(InvoiceRecord, ScaledQuantitiesReadBackAsTheirText)
+{
+    const struct {
+        const char* typed;
+        const char* read;
+    } cases[] = {{"1.5", "1.5"}, {"1.50", "1.50"}, {"3", "3"}, {"3.0", "3"}, {"0.05", "0.05"}, {"12.345", "12.345"}};
+    for (const auto& c : cases) {
+        bool ok = false;
+        const quint32 scaled = DecimalTextToScaled(QString::fromLatin1(c.typed), &ok);
+        ASSERT_TRUE(ok) << c.typed;
+        EXPECT_EQ(scaledQuantityText(scaled), QString::fromLatin1(c.read)) << c.typed;
+    }
+    EXPECT_EQ(scaledQuantityText(0), QString()); // an empty quantity
 }

@@ -7,9 +7,19 @@
 #include "core/db/database.h"
 #include "core/localconfig.h"
 #include "invoice/issuesupport.h"
+#include "core/helpers/gbk.h"
 #include "invoice/recovery.h"
 
+#include "invoice/issuezckp.h"
+#include "invoice/tfrmzckp.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QPrinterInfo>
+#include <QSqlDatabase>
+#include <QToolButton>
 
 namespace {
 
@@ -33,6 +43,7 @@ public:
     int prints = 0;
     int nextStarts = 0;
     bool closed = false;
+    bool printed = true; // what printInvoice() reports
     QStringList printedSkm;
 
     QWidget* issueWidget() override { return nullptr; }
@@ -42,17 +53,21 @@ public:
     void setIssueFields(const Invoice::FormFields& f) override { fields = f; }
     bool checkBeforeIssue() override { return checks; }
     void lockInvoice(bool e) override { enabled = e; }
-    void printInvoice() override
+    bool printInvoice() override
     {
         ++prints;
         printedSkm << fieldText(fields, QStringLiteral("税控码"));
+        return printed;
     }
     void refreshNumberLabels() override {}
     bool startNextInvoice() override
     {
         ++nextStarts;
+        if (onNext)
+            onNext();
         return true;
     }
+    std::function<void()> onNext;
     void closeInvoiceWindow() override { closed = true; }
 };
 
@@ -343,3 +358,284 @@ TEST_F(IssueRoadTest, ARefundFromTheRoadClosesTheWindowWithItsMessage)
     EXPECT_EQ(fieldText(w.fields, QStringLiteral("小写")), QStringLiteral("-10.00"));
     EXPECT_EQ(registerRows().last(), QStringLiteral("%1:2:10.00:%2").arg(dm_->InvoiceNo.toLongLong()).arg(original));
 }
+
+// ---- over both database engines: what reaches the device, what is stored, what is said
+
+namespace {
+
+// The invoices in the device's fiscal memory: payer and item names exactly as the device keeps them.
+struct FiscalInvoice {
+    quint32 number = 0;
+    QByteArray payer;
+    QList<QByteArray> items;
+};
+
+QList<FiscalInvoice> deviceInvoices(const QString& statePath)
+{
+    QList<FiscalInvoice> out;
+    const QString name = QStringLiteral("fiscal-memory");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(statePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(QStringLiteral("select number, payer, lines from invoices order by number"), db);
+        while (q.next()) {
+            FiscalInvoice d;
+            d.number = q.value(0).toUInt();
+            d.payer = q.value(1).toByteArray();
+            const QByteArray lines = q.value(2).toByteArray();
+            for (int at = 0; at + kInvoiceLineSize <= lines.size(); at += kInvoiceLineSize) {
+                QByteArray item = lines.mid(at, 20);
+                item.truncate(item.indexOf('\0') < 0 ? 20 : item.indexOf('\0'));
+                d.items << item;
+            }
+            out << d;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+class IssueRoadEngines : public IssueFixture, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+    void SetUp() override
+    {
+        IssueFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        LocalConfig::setValue(QStringLiteral("print/pdf"), root() + QStringLiteral("/pdf/"));
+    }
+    void TearDown() override
+    {
+        TfrmZCKP::setIssueRoad({});
+        IssueFixture::TearDown();
+    }
+    // One row of 1.00 under `payer` and `item`.
+    static Invoice::FormFields oneRow(const QString& payer, const QString& item)
+    {
+        return form({{QStringLiteral("付款单位"), payer},
+                     {QStringLiteral("项目1"), item},
+                     {QStringLiteral("数量1"), QStringLiteral("1")},
+                     {QStringLiteral("金额1"), QStringLiteral("1.00")},
+                     {QStringLiteral("小写"), QStringLiteral("1.00")}});
+    }
+    void answer(const QList<DialogButton>& a)
+    {
+        dialogs_->service().clear();
+        dialogs_->service().buttonAnswers = a;
+    }
+    QStringList texts() const { return dialogs_->service().texts(); }
+};
+
+} // namespace
+
+TEST_P(IssueRoadEngines, TextLongerThanItsDeviceFieldNeverReachesTheDevice)
+{
+    struct Case {
+        const char* what;
+        QString payer;
+        QString item;
+        QString refusal; // empty: issued
+    };
+    const QString han = QStringLiteral("北");
+    const std::vector<Case> cases = {
+        {"a payer of 300 characters", han.repeated(300), QStringLiteral("咨询费"),
+         QStringLiteral("付款单位超过税控器的长度限制:最多99个汉字或199个字母、数字,请缩短后再开票!")},
+        {"an item name of 16 characters", QStringLiteral("北岸商贸"), QStringLiteral("超长项目名称测试用例超长项目名称"),
+         QStringLiteral("项目1超过税控器的长度限制:最多9个汉字或19个字母、数字,请缩短后再开票!")},
+        {"both at their limits", han.repeated(99) + QLatin1Char('a'), han.repeated(9) + QLatin1Char('b'), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString offered = dm_->InvoiceNo;
+        answer({DialogButton::Yes, DialogButton::No});
+        FakeWindow w;
+        w.fields = oneRow(c.payer, c.item);
+        runIssueRoad(w, *dm_, run);
+        const QList<FiscalInvoice> device = deviceInvoices(statePath());
+        if (!c.refusal.isEmpty()) {
+            ASSERT_EQ(texts().size(), 2);
+            EXPECT_EQ(texts()[1], c.refusal);
+            EXPECT_TRUE(w.enabled); // to correct and retry
+            EXPECT_EQ(w.prints, 0);
+            EXPECT_TRUE(device.isEmpty());
+            EXPECT_TRUE(registerRows().isEmpty());
+            readCodeAndNumber();
+            EXPECT_EQ(dm_->InvoiceNo, offered);
+            continue;
+        }
+        // The register stores byte for byte what the device holds.
+        ASSERT_EQ(device.size(), 1);
+        EXPECT_EQ(device[0].payer, toGbk(c.payer));
+        EXPECT_EQ(device[0].items, QList<QByteArray>{toGbk(c.item)});
+        const QVariantMap key{{QStringLiteral("n"), qint64(device[0].number)}};
+        EXPECT_EQ(Db::scalar(QStringLiteral("select fkhm from fp_zb where fphm=:n"), key).toString(), c.payer);
+        EXPECT_EQ(Db::scalar(QStringLiteral("select fkhm from fp_ty where fphm=:n"), key).toString(), c.payer);
+        EXPECT_EQ(Db::scalar(QStringLiteral("select xmmc from fp_itemsnew where fphm=:n and id=1"), key).toString(), c.item);
+    }
+}
+
+TEST_P(IssueRoadEngines, AFailureTheRoadDidNotExpectLeavesAStateToGoOnFrom)
+{
+    struct Case {
+        const char* what;
+        bool beforeDevice; // the failure comes before the device is asked, else after the store
+        QString text;
+        bool enabled;      // fields and print button afterwards
+        int issued;        // invoices on the device and in the register
+    };
+    const Case cases[] = {
+        {"the kind's tables cannot be read", true, kNotIssuedText, true, 0},
+        {"the next invoice cannot be prepared", false, kStoredThenFailedText, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.beforeDevice)
+            Db::exec(QStringLiteral("alter table sys_bmzd rename to sys_bmzd_gone"));
+        answer({DialogButton::Yes, DialogButton::Yes});
+        FakeWindow w;
+        w.fields = oneRow(QStringLiteral("北岸商贸"), QStringLiteral("咨询费"));
+        w.onNext = [] { throw DbError(QStringLiteral("connection lost")); };
+        EXPECT_NO_THROW(runIssueRoad(w, *dm_, run));
+        if (c.beforeDevice)
+            Db::exec(QStringLiteral("alter table sys_bmzd_gone rename to sys_bmzd"));
+        ASSERT_FALSE(dialogs_->service().shown.isEmpty());
+        EXPECT_TRUE(texts().last().startsWith(c.text)) << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Error);
+        EXPECT_EQ(w.enabled, c.enabled);
+        EXPECT_EQ(deviceInvoices(statePath()).size(), c.issued);
+        EXPECT_EQ(registerRows().size(), c.issued);
+    }
+}
+
+TEST_P(IssueRoadEngines, AnInvoiceNotPrintedIsNotReportedAsPrinted)
+{
+    const quint32 original = issueSimple();
+    struct Case {
+        int mode;
+        QString said;    // instead of the printed invoice's text
+        QString notSaid;
+    };
+    const Case cases[] = {
+        {3, kNotPrintedNextText, kNextInvoiceText},
+        {5, kRefundNotPrintedText, kRefundDoneText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const int before = int(registerRows().size());
+        dm_->RefundedInvoiceNo = Invoice::invoiceNoText(original);
+        answer({DialogButton::Yes, DialogButton::No});
+        FakeWindow w;
+        w.mode = c.mode;
+        w.printed = false; // the printer set-up was cancelled
+        w.fields = form({{QStringLiteral("付款单位"), c.mode == 5 ? Invoice::invoiceNoText(original) : QStringLiteral("北岸商贸")},
+                         {QStringLiteral("项目1"), QStringLiteral("项目1")},
+                         {QStringLiteral("数量1"), QStringLiteral("1")},
+                         {QStringLiteral("金额1"), QStringLiteral("10.00")},
+                         {QStringLiteral("小写"), QStringLiteral("10.00")}});
+        runIssueRoad(w, *dm_, run);
+        EXPECT_EQ(w.prints, 1);
+        EXPECT_TRUE(texts().contains(c.said)) << texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(texts().contains(c.notSaid));
+        // issued and stored all the same
+        EXPECT_EQ(registerRows().size(), before + 1);
+        // the form shows the code as printed: its last 12 digits
+        EXPECT_EQ(fieldText(w.fields, QStringLiteral("机打代码")), kCode.right(12));
+        readCodeAndNumber();
+    }
+}
+
+TEST_P(IssueRoadEngines, ResetAfterAnIssueStartsTheNextInvoice)
+{
+    installIssueRoad();
+    dm_->FormMode = 3;
+    dm_->Payee = QStringLiteral("王五");
+    TfrmZCKP f(nullptr, run);
+    ASSERT_FALSE(f.closeRequested());
+    auto set = [&](const char* name, const QString& value) {
+        const TfrmZCKP::Field* fld = f.fieldByName(QString::fromUtf8(name));
+        ASSERT_NE(fld, nullptr) << name;
+        f.setFieldText(*fld, value);
+    };
+    auto text = [&](const char* name) { return f.fieldText(*f.fieldByName(QString::fromUtf8(name))); };
+    qobject_cast<QComboBox*>(f.fieldByName(QStringLiteral("行业分类"))->widget)->setCurrentIndex(1);
+    set("付款单位", QStringLiteral("北岸商贸"));
+    set("项目1", QStringLiteral("咨询费"));
+    set("数量1", QStringLiteral("2"));
+    set("单价1", QStringLiteral("2.50"));
+    const QString issued = dm_->InvoiceNo;
+    answer({DialogButton::Yes, DialogButton::No});
+    f.tlbbPrint->click();
+    ASSERT_TRUE(texts().contains(kNextInvoiceText)) << texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(f.tlbbPrint->isEnabled()); // the issued invoice on show
+
+    answer({});
+    f.tlbbReset->click();
+    EXPECT_EQ(dm_->InvoiceNo, Invoice::invoiceNoText(issued.toLongLong() + 1));
+    EXPECT_EQ(text("发票号码"), dm_->InvoiceNo);
+    EXPECT_EQ(text("项目1"), QString());
+    EXPECT_EQ(text("税控码"), QString());
+    EXPECT_TRUE(f.tlbbPrint->isEnabled());
+    EXPECT_TRUE(f.fieldByName(QStringLiteral("数量1"))->widget->isEnabled());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(registerRows().size(), 1);
+}
+
+TEST_P(IssueRoadEngines, NothingRunsTwiceOrClosesWhileTheIssueWaitsOnTheDevice)
+{
+    installIssueRoad();
+    dm_->FormMode = 3;
+    dm_->Payee = QStringLiteral("王五");
+    TfrmZCKP f(nullptr, run);
+    f.show();
+    struct Seen {
+        QStringList enabled; // tool buttons enabled while the device issued
+        bool shownAfterEsc = false;
+        bool shownAfterClose = false;
+        QString numberAfterReset;
+    } seen;
+    bool inIssue = false;
+    setIssueRunnerOverride([&](CBaseData& c) {
+        if (dynamic_cast<CMakeInvoiceData*>(&c)) {
+            for (QToolButton* b : {f.tlbbReset, f.tlbbPreview, f.tlbbPrint, f.tlbbSetup, f.tlbbClose})
+                if (b->isEnabled())
+                    seen.enabled << b->objectName();
+            inIssue = true;
+            f.reject(); // Esc
+            seen.shownAfterEsc = f.isVisible();
+            f.close();
+            f.tlbbResetClick();
+            seen.numberAfterReset = dm_->InvoiceNo;
+        } else if (inIssue && dynamic_cast<CInvoiceUpByNumData*>(&c)) {
+            seen.shownAfterClose = f.isVisible();
+        }
+        return run(c);
+    });
+    qobject_cast<QComboBox*>(f.fieldByName(QStringLiteral("行业分类"))->widget)->setCurrentIndex(1);
+    f.setFieldText(*f.fieldByName(QStringLiteral("付款单位")), QStringLiteral("北岸商贸"));
+    f.setFieldText(*f.fieldByName(QStringLiteral("项目1")), QStringLiteral("咨询费"));
+    f.setFieldText(*f.fieldByName(QStringLiteral("数量1")), QStringLiteral("1"));
+    f.setFieldText(*f.fieldByName(QStringLiteral("单价1")), QStringLiteral("3.00"));
+    const QString offered = dm_->InvoiceNo;
+    answer({DialogButton::Yes, DialogButton::No});
+    f.tlbbPrint->click();
+    EXPECT_TRUE(seen.enabled.isEmpty()) << seen.enabled.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(seen.shownAfterEsc);
+    EXPECT_TRUE(seen.shownAfterClose);
+    EXPECT_EQ(seen.numberAfterReset, offered); // the reset did not run in the middle of the issue
+    EXPECT_TRUE(texts().contains(kNextInvoiceText)) << texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(f.isVisible());
+    // Afterwards the buttons are back as the issued invoice wants them.
+    EXPECT_TRUE(f.tlbbReset->isEnabled());
+    EXPECT_TRUE(f.tlbbClose->isEnabled());
+    EXPECT_FALSE(f.tlbbPrint->isEnabled());
+    EXPECT_EQ(registerRows().size(), 1);
+    // The close the program asked for during the issue follows it.
+    QApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IssueRoadEngines, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });

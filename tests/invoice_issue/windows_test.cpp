@@ -123,6 +123,78 @@ TEST_F(WindowsTest, RefundStartChoosesTheModeFromDeviceAndRegister)
     }
 }
 
+namespace {
+class RefundStartEngines : public WindowsTest, public ::testing::WithParamInterface<DbEngine> {
+protected:
+    DbEngine engine() const override { return GetParam(); }
+    void faultNext(const emu::Faults& f)
+    {
+        std::string err;
+        auto dev = emu::Device::open(statePath().toStdString(), &err);
+        ASSERT_TRUE(dev) << err;
+        ASSERT_TRUE(dev->setFaults(f, &err)) << err;
+    }
+};
+} // namespace
+
+TEST_P(RefundStartEngines, AReadThatFailsDecidesNothing)
+{
+    const quint32 stored = issueSimple();
+    // Issued on the device, lost by the database: the refund must be checked against its amount.
+    const quint32 lost = issueSimple(2);
+    Db::exec(QStringLiteral("delete from fp_zb where fphm=:n"), {{QStringLiteral("n"), qint64(lost)}});
+
+    enum class Fault { ExistenceReadFails, AmountRefused, AmountNotSent };
+    struct Case {
+        const char* what;
+        quint32 number;
+        Fault fault;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the link fails while asking whether the device holds the invoice", stored, Fault::ExistenceReadFails,
+         QStringLiteral("无法确认原发票是否在税控器中:读串口失败!")},
+        {"the device refuses to send the invoice's record", lost, Fault::AmountRefused, QStringLiteral("此发票无相关数据!")},
+        {"no record arrives", lost, Fault::AmountNotSent, QStringLiteral("未能从税控器读取原发票的金额,请重试!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        dialogs_->service().clear();
+        dialogs_->service().buttonAnswers = {DialogButton::Yes};
+        dm_->DeviceAmount = Money::fromYuan(10); // left over from an earlier refund
+        DeviceRunner runner = [&](CBaseData& cmd) {
+            if (dynamic_cast<CInvoiceByNumData*>(&cmd) && c.fault == Fault::ExistenceReadFails) {
+                emu::Faults f;
+                f.readFail = 1;
+                faultNext(f);
+            }
+            if (dynamic_cast<CInvoiceUpByNumData*>(&cmd)) {
+                if (c.fault == Fault::AmountNotSent)
+                    return 0;
+                if (c.fault == Fault::AmountRefused) {
+                    emu::Faults f;
+                    f.refuseCode = 44;
+                    faultNext(f);
+                }
+            }
+            return run(cmd);
+        };
+        TfrmTpkp w(nullptr, runner);
+        w.edtFpdm->setText(kCode.right(12));
+        w.edtFphm->setText(QString::number(c.number));
+        w.edtConfirm->setText(QString::number(c.number));
+        w.bbtnOkClick();
+        EXPECT_TRUE(opened.isEmpty()); // no refund is keyed in on a guess
+        EXPECT_EQ(dialogs_->service().lastText(), c.message);
+        EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Error);
+        EXPECT_EQ(w.edtFphm->text(), Invoice::invoiceNoText(c.number)); // kept to try again
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RefundStartEngines, ::testing::ValuesIn(TestSupport::engines()),
+                         [](const auto& info) { return std::string(TestSupport::engineName(info.param)); });
+
 TEST_F(WindowsTest, BlankVoidStoresOneVoidRowAndAWholeRollUntilNo)
 {
     dialogs_->service().buttonAnswers = {DialogButton::Yes};
@@ -177,7 +249,7 @@ protected:
     bool dispenseAtStart() const override { return false; }
 };
 
-TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNothing)
+TEST_F(DistributionTest, ByNumberAndToMemoryAreLoggedAndAMissingNumberRunsNothing)
 {
     TfrmFpff w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("发票分发"));
@@ -209,7 +281,12 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     EXPECT_EQ(model->index(0, 5).data().toString(), QStringLiteral("00000001-00000100"));
     EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("张三"));
 
-    // To memory: shown, not logged.
+    // Whole codes and ranges: the columns are as wide as their texts.
+    for (int column : {1, 5})
+        EXPECT_GE(w.dbgMain->columnWidth(column), w.dbgMain->fontMetrics().horizontalAdvance(model->index(0, column).data().toString()))
+            << column;
+
+    // To memory: shown and logged.
     w.rbMemory->click();
     EXPECT_FALSE(w.edtQsh->isEnabled());
     dialogs_->service().clear();
@@ -219,7 +296,8 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     EXPECT_EQ(w.edtFpdm->text(), kCode);
     EXPECT_EQ(w.edtQshShow->text(), QStringLiteral("00000101"));
     EXPECT_EQ(w.edtZzhShow->text(), QStringLiteral("00000200"));
-    EXPECT_EQ(model->rowCount(), 1);
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1, 5).data().toString(), QStringLiteral("00000101-00000200"));
 
     // A refusal logs nothing: the user card is empty now.
     w.rbSkk->click();
@@ -227,5 +305,5 @@ TEST_F(DistributionTest, ByNumberIsLoggedToMemoryIsShownAndAMissingNumberRunsNot
     dialogs_->service().buttonAnswers = {DialogButton::Yes};
     w.tlbbFfClick();
     EXPECT_NE(dialogs_->service().lastText(), QStringLiteral("分发发票成功!"));
-    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->rowCount(), 2);
 }

@@ -4,6 +4,7 @@ project header by anything but its path from the repository root.
 
 Layers, lowest first; a file may include its own layer and those below it.
 Folders not named here (tests/, bench/, tools/) may include any layer.
+The window-free parts of core/ and device/ include no window file of their layer.
 """
 import os
 import re
@@ -13,6 +14,15 @@ LAYERS = ["core", "device", "net", "masterdata", "print", "invoice", "declare", 
 # The separate library keeps its own include style and includes nothing of ours.
 OWN_STYLE = ("sealkit/", "tests/sealkit/")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>')
+# The window-free parts of the lowest layers (targets invdesk_core and invdesk_device), which a
+# program without a display links: they include no window file and no Qt Gui/Widgets header.
+WINDOW_FILES = ("core/widgets/", "device/tfrmpackage.")
+WINDOW_MODULES = ("QtGui/", "QtWidgets/", "QtPrintSupport/")
+
+
+def window_free(path):
+    return path.startswith(("core/", "device/")) and not path.startswith(WINDOW_FILES)
 
 
 def layer_of(path):
@@ -33,6 +43,9 @@ def check(root):
             own = layer_of(rel)
             with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
+                    system = SYSTEM_INCLUDE.match(line)
+                    if system and window_free(rel) and system.group(1).startswith(WINDOW_MODULES):
+                        faults.append("%s:%d: %s is a window header in window-free code" % (rel, number, system.group(1)))
                     m = INCLUDE.match(line)
                     if not m:
                         continue
@@ -45,6 +58,9 @@ def check(root):
                         continue
                     if target.startswith("sealkit/") and not rel.startswith(OWN_STYLE):
                         faults.append(where + " reaches into the separate library")
+                        continue
+                    if window_free(rel) and target.startswith(WINDOW_FILES):
+                        faults.append(where + " is a window file included by window-free code")
                         continue
                     other = layer_of(target)
                     if own is not None and other is not None and other > own:

@@ -3,7 +3,7 @@
 // two tax items and scripted dialogs.
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "tests/support/mainfixture.h"
 #include "tests/support/widgets.h"
 

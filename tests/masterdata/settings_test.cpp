@@ -7,10 +7,12 @@
 #include "device/tfrmpackage.h"
 #include "masterdata/registerwindows.h"
 #include "masterdata/tfrmxtsz.h"
+#include "net/http.h"
 #include "tests/support/device.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -91,6 +93,15 @@ TEST_F(Settings_, ServerAddressShowsWhole)
         edit->setCursorPosition(url.size());
         EXPECT_EQ(edit->cursorPositionAt(QPoint(area.left() + 2, y)), 0);
     }
+}
+
+TEST_F(Settings_, TheTimeOutBoxSaysWhatZeroOrEmptyMeans)
+{
+    TfrmXtsz w;
+    auto* hint = w.findChild<QLabel*>(QStringLiteral("lblTimeoutDefault"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains(QString::number(Net::kDefaultReadTimeoutMs))) << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("0 或不填")));
 }
 
 TEST_F(Settings_, SavePostsInOrderAndCopiesIntoTheSharedState)

@@ -6,7 +6,7 @@
 #include "masterdata/goods.h"
 #include "masterdata/sqlrun.h"
 #include "masterdata/stock.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "masterdata/goodsbrowser.h"
 #include "masterdata/tfrmblwh.h"
 #include "masterdata/tfrmdpwh.h"

@@ -83,6 +83,16 @@ TEST_F(NetFaults, TransportFailures)
     EXPECT_EQ(dialogs_->service().texts(), QStringList{Net::kNetworkErrorText});
 }
 
+TEST_F(NetFaults, AnotherCookieAfterTheSessionsKeepsTheSession)
+{
+    makeDevice({});
+    fault("cookie", "card");
+    EXPECT_EQ(Net::NetworkAuthenticate(nullptr), 0) << dialogs_->service().texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(dm_->ServerSessionId.isEmpty());
+    EXPECT_EQ(Net::CloseServerSession(nullptr), 0);
+    EXPECT_TRUE(dialogs_->service().shown.isEmpty());
+}
+
 TEST_F(NetFaults, CloseWithoutKeySendsNothing)
 {
     makeDevice({});

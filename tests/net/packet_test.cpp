@@ -175,6 +175,21 @@ TEST(Packet, SessionIdFromSetCookie)
         EXPECT_EQ(sessionIdFromSetCookie(QString::fromLatin1(c.header)), QString::fromLatin1(c.id)) << c.header;
 }
 
+TEST(Packet, SessionIdComesFromTheJsessionidCookieAmongSeveral)
+{
+    const struct {
+        QStringList lines;
+        const char* id;
+    } cases[] = {
+        {{QStringLiteral("JSESSIONID=0A1B; Path=/skskkj"), QStringLiteral("route=1; Path=/")}, "0A1B"},
+        {{QStringLiteral("route=1; Path=/"), QStringLiteral("JSESSIONID=0A1B; Path=/skskkj")}, "0A1B"},
+        {{QStringLiteral("route=1; Path=/")}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sessionIdFromSetCookies(c.lines), QString::fromLatin1(c.id)) << c.lines.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(Packet, SessionDigestHidesTheId)
 {
     const QString id = QStringLiteral("4F2A99C0D1E2F3A4B5C6D7E8F9A0B1C2");
@@ -258,6 +273,23 @@ TEST(Bodies, AuthenticityQueryLayout)
                                     QStringLiteral("42949672.96"), QStringLiteral("1"));
               }),
               QStringLiteral("开票金额错误!"));
+}
+
+TEST(Bodies, OnlyAGenuineVerdictCountsAsGenuine)
+{
+    const struct {
+        const char* verdict;
+        bool genuine;
+    } cases[] = {
+        {"该发票为真票,与税务机关登记的开票信息一致。", true},
+        {"该发票不是真票,税务机关无与之相符的开票信息!", false},
+        {"该发票已作废或已开具红字发票!", false},
+        {"非真票!", false},
+        {"假票", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Net::verdictIsGenuine(QString::fromUtf8(c.verdict)), c.genuine) << c.verdict;
 }
 
 TEST(Session, KeyAndProofComeFromTheCardsAnswer)

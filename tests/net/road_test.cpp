@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QTest>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 using TestSupport::child;
 
@@ -75,9 +77,11 @@ TEST_F(NetRoad, DataDeclarationSendsTheDevicesRecordsAndWritesMonitoringBack)
     window.rb2->click();
     EXPECT_TRUE(window.dtpRq->isEnabled());
     window.dtpRq->setDate(QDate::currentDate());
+    QSignalSpy taxpayerChanged(dm_, &TDataModule1::deviceTaxpayerChanged);
     child<QPushButton>(&window, QStringLiteral("bbtnOk"))->click();
 
     EXPECT_EQ(dialogs_->service().texts(), QStringList{QStringLiteral("下载成功，可以正常使用!")});
+    EXPECT_EQ(taxpayerChanged.count(), 1) << "the local copy is told to follow the new deadline";
     const auto declarations = store_->declarations();
     ASSERT_EQ(declarations.size(), 1u);
     const auto& got = declarations[0];
@@ -128,6 +132,7 @@ TEST_F(NetRoad, MonitoringAloneMovesTheDeadline)
 {
     makeDevice({});
     const int before = deadline();
+    QSignalSpy taxpayerChanged(dm_, &TDataModule1::deviceTaxpayerChanged);
     for (int pass = 0; pass < 2; ++pass) {
         dialogs_->service().clear();
         if (pass == 0) {
@@ -139,6 +144,7 @@ TEST_F(NetRoad, MonitoringAloneMovesTheDeadline)
             window.bbtnJkxx->click();
         }
         EXPECT_EQ(dialogs_->service().texts(), QStringList{QStringLiteral("下载成功，可以正常使用!")});
+        EXPECT_EQ(taxpayerChanged.count(), pass + 1) << "the local copy is told to follow the new deadline";
     }
     EXPECT_NE(deadline(), before);
     EXPECT_GT(deadline(), today());
@@ -235,7 +241,9 @@ TEST_F(NetRoad, RealTimeSendingAndAuthenticity)
         window.bbtnOk->click();
         return dialogs_->service().lastText();
     };
+    // A genuine verdict is good news: the information icon; any other verdict the error icon.
     EXPECT_EQ(verdict(QStringLiteral("1234.56")), QStringLiteral("该发票为真票,与税务机关登记的开票信息一致。"));
+    EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Information);
     EXPECT_EQ(verdict(QStringLiteral("1234.57")), QStringLiteral("该发票不是真票,税务机关无与之相符的开票信息!"));
     EXPECT_EQ(dialogs_->service().shown.last().icon, DialogIcon::Error);
 
@@ -296,7 +304,7 @@ TEST_F(NetRoad, InvoiceNumberEditsShowEightDigitsAfterLeaving)
     EXPECT_EQ(window.edtFphm->text(), QString());
 }
 
-TEST_F(NetRoad, DeclarationWaitsFirstWhileWindowMessagesKeepBeingHandled)
+TEST_F(NetRoad, DeclarationWaitsWhileWindowMessagesKeepBeingHandled)
 {
     makeDevice({});
     Net::setWaitSettings(1, 0);
@@ -313,6 +321,114 @@ TEST_F(NetRoad, DeclarationWaitsFirstWhileWindowMessagesKeepBeingHandled)
     EXPECT_GE(clock.elapsed(), 1000);
     EXPECT_GE(ticks, 5);
     EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("下载成功，可以正常使用!"));
+}
+
+TEST_F(NetRoad, TheDevicesRefusalOfTheDateComesBeforeTheLongWait)
+{
+    makeDevice({});
+    {
+        TfrmBsnet first;
+        first.dtpRq->setDate(QDate::currentDate());
+        first.bbtnOk->click();
+        ASSERT_EQ(dialogs_->service().lastText(), QStringLiteral("下载成功，可以正常使用!"));
+    }
+    dialogs_->service().clear();
+    Net::setWaitSettings(5, 0);
+    bool waited = false;
+    QTimer::singleShot(1000, [&waited] { waited = true; });
+    TfrmBsnet again;
+    for (const auto& [days, refusal] : {std::pair{0, "已申报不可再申报!"}, std::pair{-1, "申报截止日期小于上次申报日期!"}}) {
+        dialogs_->service().clear();
+        again.dtpRq->setDate(QDate::currentDate().addDays(days));
+        again.bbtnOk->click();
+        EXPECT_EQ(dialogs_->service().texts(), QStringList{QString::fromUtf8(refusal)});
+    }
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(store_->declarations().size(), 1u);
+}
+
+TEST_F(NetRoad, TheDeclarationsWaitIsShownInTheRunnerWindowOfTheStepItPrecedes)
+{
+    makeDevice({});
+    Net::setWaitSettings(2, 0);
+    dm_->DelayFlag = QStringLiteral("0");
+    Net::setCommandRunner({}); // the runner window itself
+    TfrmBsnet window;
+    window.dtpRq->setDate(QDate::currentDate());
+    QStringList waitingWith; // progress texts of runner windows seen before their worker started
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&waitingWith] {
+        auto* runner = qobject_cast<TfrmPackage*>(QApplication::activeModalWidget());
+        if (runner && !runner->workerStarted() && !waitingWith.contains(runner->Label1->text()))
+            waitingWith << runner->Label1->text();
+    });
+    poll.start(100);
+    window.bbtnOk->click();
+    EXPECT_EQ(waitingWith, QStringList{QStringLiteral("正在上传发票使用信息")});
+    EXPECT_EQ(dialogs_->service().lastText(), QStringLiteral("下载成功，可以正常使用!"));
+}
+
+TEST_F(NetRoad, ASecondClickDuringADeclarationStartsNoSecondOne)
+{
+    makeDevice({{kRollCode, 1, 50}});
+    dispense();
+    issue(12345, 1);
+    const int before = deadline();
+    Net::setWaitSettings(1, 0);
+    TfrmBsnet window;
+    window.show();
+    window.dtpRq->setDate(QDate::currentDate());
+    bool enabledDuringTheRoad = true;
+    QTimer::singleShot(400, [&] {
+        enabledDuringTheRoad = window.bbtnOk->isEnabled() || window.bbtnJkxx->isEnabled() || window.bbtnCancel->isEnabled();
+        window.bbtnOk->click();
+        window.bbtnJkxx->click();
+        window.close();
+    });
+    window.bbtnOk->click();
+    EXPECT_FALSE(enabledDuringTheRoad);
+    EXPECT_TRUE(window.isVisible()); // not closed in the middle of the road
+    EXPECT_EQ(dialogs_->service().texts(), QStringList{QStringLiteral("下载成功，可以正常使用!")});
+    const auto declarations = store_->declarations();
+    ASSERT_EQ(declarations.size(), 1u);
+    EXPECT_EQ(declarations[0].detailCount, 1u);
+    EXPECT_EQ(declarations[0].useCount, 1);
+    EXPECT_NE(deadline(), before);
+    // Usable again afterwards.
+    EXPECT_TRUE(window.bbtnOk->isEnabled());
+    EXPECT_TRUE(window.bbtnJkxx->isEnabled());
+    EXPECT_TRUE(window.bbtnCancel->isEnabled());
+}
+
+TEST_F(NetRoad, EveryNetworkWindowHoldsItsButtonsWhileItsRoadRuns)
+{
+    makeDevice({});
+    TfrmJkxx jkxx;
+    TfrmSbmx sbmx;
+    TfrmSqfp sqfp;
+    sqfp.edtFpdm->setText(QStringLiteral("144031900111"));
+    sqfp.edtFphm->setText(QStringLiteral("00000001"));
+    TfrmFpjb fpjb;
+    for (QLineEdit* e : {fpjb.edtNsrbm, fpjb.edtJqbh, fpjb.edtFpdm, fpjb.edtFphm, fpjb.edtKpje, fpjb.edtSkm})
+        e->setText(QStringLiteral("1"));
+    const struct {
+        QDialog* window;
+        QPushButton* ok;
+    } windows[] = {{&jkxx, jkxx.bbtnOk}, {&sbmx, sbmx.bbtnOk}, {&sqfp, sqfp.bbtnOk}, {&fpjb, fpjb.bbtnOk}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.window->objectName().toStdString());
+        std::string err;
+        ASSERT_TRUE(store_->addFault({"slow", "card", "800", 1}, &err)) << err; // the road is under way a while
+        QStringList enabledDuringTheRoad;
+        QTimer::singleShot(300, [&] {
+            for (QPushButton* b : w.window->findChildren<QPushButton*>())
+                if (b->isEnabled())
+                    enabledDuringTheRoad << b->objectName();
+        });
+        w.ok->click();
+        EXPECT_EQ(enabledDuringTheRoad, QStringList());
+        EXPECT_TRUE(w.ok->isEnabled());
+    }
 }
 
 TEST_F(NetRoad, MainWindowActionsOpenTheFiveWindows)

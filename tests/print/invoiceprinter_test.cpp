@@ -1,5 +1,5 @@
 #include "core/dataroot.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "print/invoiceprinter.h"
 #include "print/templatebuilder.h"
@@ -187,23 +187,75 @@ TEST(PrintValue, PositionsFollowTheLayoutOffsetsAndScale)
         const char* text;
         int x;
         int y;
+        double scale;
     };
-    // box x0 100, x1 160 (10 characters of 6), y0 20, y1 40
+    // box x0 100, x1 160 (10 characters of 6), y0 20, y1 40: room for one line of 12 at full size
     const std::vector<Expect> expected = {
-        {"abc", 100 * 2 + 10, 30 * 3 + 20},                  // middle of the box
-        {"abc", (100 + 3 * 6) * 2 + 10, 110},                // centred: (10 - 3) div 2 = 3 characters in
-        {"abcdefghijkl", (100 - 1 * 6) * 2 + 10, 110},       // (10 - 12) div 2 = -1
-        {"1234567890", 210, 20 * 3 + 20},                    // a memo prints from its top, line by line
-        {"1234", 210, (20 + 12) * 3 + 20},
-        {"第二段", 210, (20 + 24) * 3 + 20},
-        {"abcdefghij", 210, 110},                            // split lines start at x0, even in fp_itemsnew
-        {"klmnop", 210, (30 + 12) * 3 + 20},
+        {"abc", 100 * 2 + 10, 30 * 3 + 20, 1.0},             // middle of the box
+        {"abc", (100 + 3 * 6) * 2 + 10, 110, 1.0},           // centred: (10 - 3) div 2 = 3 characters in
+        {"abcdefghijkl", (100 - 1 * 6) * 2 + 10, 110, 1.0},  // (10 - 12) div 2 = -1
+        // a memo prints from its top; three lines of ten do not fit 20 units, two lines of
+        // fourteen at 0.7 (pitch 8.4) do
+        {"12345678901234", 210, 20 * 3 + 20, 0.7},
+        {"第二段", 210, 85 + 20, 0.7},                        // 28.4 * 3 = 85.2
+        // split lines start at x0, even in fp_itemsnew; at 0.8 twelve to a line, pitch 9.6,
+        // the pair centred in the box: 20.4 and 30.0
+        {"abcdefghijkl", 210, 61 + 20, 0.8},
+        {"mnop", 210, 90 + 20, 0.8},
     };
     ASSERT_EQ(t.size(), int(expected.size()));
     for (int i = 0; i < t.size(); ++i) {
         EXPECT_EQ(t[i].text, QString::fromUtf8(expected[i].text)) << i;
         EXPECT_EQ(t[i].x, expected[i].x) << i;
         EXPECT_EQ(t[i].y, expected[i].y) << i;
+        EXPECT_DOUBLE_EQ(t[i].scale, expected[i].scale) << i;
+    }
+}
+
+TEST(PrintValue, WrappedValuesStayInsideTheirBox)
+{
+    struct Case {
+        const char* what;
+        int y0, y1;         // the box (x 100..160: ten characters of 6)
+        QString value;
+        int lines;          // lines printed
+        double scale;
+        bool whole;         // every character printed
+    };
+    const QString payer = QString(60, QChar(0x4E2D)) + QStringLiteral("abc"); // 123 bytes, as a payer may be
+    const std::vector<Case> cases = {
+        {"one line at the middle", 20, 40, QStringLiteral("abcdefghij"), 1, 1.0, true},
+        {"a tall box holds the lines at full size", 20, 70, QStringLiteral("abcdefghijklmnop"), 2, 1.0, true},
+        {"a long payer in a one-line box shrinks", 20, 40, QStringLiteral("abcdefghijklmnopqrstu"), 2, 0.8, true},
+        {"what does not fit even at half size is cut", 20, 40, payer, 3, 0.5, false},
+    };
+    const PrintMetrics m{2.0, 3.0, 6, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget w;
+        auto* combo = make<TMyComboBox>(&w, "付款单位", 0, "fkhm");
+        combo->setEditable(true);
+        combo->setEditText(c.value);
+        PrintLayout l;
+        PrintItem it = item("ComboBox", "付款单位", "", "fkhm");
+        it.y0 = c.y0;
+        it.y1 = c.y1;
+        l.items = {it};
+        const QList<PlacedText> t = placeInvoiceTexts(l, {combo}, {}, m);
+        ASSERT_EQ(t.size(), c.lines);
+        QString printed;
+        for (const PlacedText& p : t) {
+            printed += p.text;
+            EXPECT_DOUBLE_EQ(p.scale, c.scale);
+            // in template units: the line's top and bottom inside the box
+            const double top = p.y / m.Sy;
+            if (t.size() > 1) {
+                EXPECT_GE(top, c.y0 - 0.5) << p.text.toStdString();
+                EXPECT_LE(top + m.H * p.scale, c.y1 + 0.5) << p.text.toStdString();
+            }
+            EXPECT_EQ(p.x, 200);
+        }
+        EXPECT_EQ(printed.remove(QLatin1Char(' ')) == QString(c.value).remove(QLatin1Char(' ')), c.whole) << printed.toStdString();
     }
 }
 

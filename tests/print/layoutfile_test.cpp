@@ -1,5 +1,5 @@
 #include "core/dataroot.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/errorreport.h"
 #include "print/layoutfile.h"
 #include "tests/support/testroot.h"

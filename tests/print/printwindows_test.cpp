@@ -1,5 +1,6 @@
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/db/database.h"
+#include "core/widgets/scripteddialogs.h"
 #include "core/localconfig.h"
 #include "core/windowregistry.h"
 #include "print/invoiceprinter.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -24,7 +26,9 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QSet>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -169,9 +173,10 @@ TEST_F(PrintWindows, SetupSavesOffsetsAndTestPrintUsesTheTypedOnes)
         if (havePdfTools()) {
             QPrinter printer(QPrinter::HighResolution);
             printer.setResolution(kPrinterDpi);
-            const int printerA = QFontMetrics(QFont(), &printer).averageCharWidth();
+            PrintMetrics m = printMetricsFor(&w, printer);
+            m.A = std::max(1, roundHalfEven(QFontMetrics(QFont(), &printer).averageCharWidth() / m.Sx));
             const auto words = pdfWords(pdf);
-            for (const PlacedText& t : placeSetupTestTexts(saved, printMetricsFor(&w, printer), printerA, -1, -2))
+            for (const PlacedText& t : placeTemplateTestTexts(saved, m, -1, -2))
                 EXPECT_TRUE(printedAt(words, t)) << near(words, t);
         }
     }
@@ -179,6 +184,171 @@ TEST_F(PrintWindows, SetupSavesOffsetsAndTestPrintUsesTheTypedOnes)
     again.FormCreate();
     EXPECT_EQ(again.SpinEditLeft->value(), 7) << "reopening shows the saved offsets";
 }
+
+// The print setup's test page and the template editor's are one page: the same layout with the
+// same offsets prints every name at the same place from both windows.
+TEST_F(PrintWindows, SetupAndEditorTestPagesAgree)
+{
+    if (!havePdfTools())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const PrintLayout layout = readPrintLayout(LayoutPaths::print(QStringLiteral("00000")));
+    const QString setupPdf = root.path(QStringLiteral("out/setup.pdf"));
+    const QString editorPdf = root.path(QStringLiteral("out/editor.pdf"));
+    LocalConfig::setValue(QStringLiteral("print/pdf"), setupPdf);
+    {
+        TfrmPrintSetup w;
+        w.FormCreate();
+        ASSERT_EQ(w.currentCode(), QStringLiteral("00000"));
+        ASSERT_EQ(w.SpinEditLeft->value(), layout.LEFT);
+        w.btnPrintTest->click();
+    }
+    LocalConfig::setValue(QStringLiteral("print/pdf"), editorPdf);
+    {
+        TfrmPrinttemplate w(QStringLiteral("00000"));
+        ASSERT_TRUE(w.FormCreate());
+        w.btnPrintTest->click();
+        w.btnQuitClick();
+    }
+    const auto setup = pdfWords(setupPdf);
+    const auto editor = pdfWords(editorPdf);
+    ASSERT_FALSE(editor.isEmpty());
+    ASSERT_EQ(setup.size(), editor.size());
+    for (int i = 0; i < editor.size(); ++i) {
+        EXPECT_EQ(setup[i].first, editor[i].first);
+        EXPECT_NEAR(setup[i].second.x(), editor[i].second.x(), 0.5) << editor[i].first.toStdString();
+        EXPECT_NEAR(setup[i].second.y(), editor[i].second.y(), 0.5) << editor[i].first.toStdString();
+    }
+}
+
+// Closing the template editor keeps the offsets typed in the print setup; the layout items the
+// editor saved are what the next test page prints.
+TEST_F(PrintWindows, EditorKeepsTheTypedOffsetsAndItsSavedItemsArePrinted)
+{
+    const QString pdf = root.path(QStringLiteral("out/after-editor.pdf"));
+    LocalConfig::setValue(QStringLiteral("print/pdf"), pdf);
+    const PrintLayout before = readPrintLayout(LayoutPaths::print(QStringLiteral("00000")));
+    TfrmPrintSetup w;
+    w.FormCreate();
+    w.SpinEditLeft->setValue(before.LEFT + 3);
+    w.SpinEditTop->setValue(before.TOP - 2);
+    std::function<void()> step = [&step] {
+        auto* editor = qobject_cast<TfrmPrinttemplate*>(QApplication::activeModalWidget());
+        if (!editor) {
+            QTimer::singleShot(10, step);
+            return;
+        }
+        // move 小写 to x 300 and save it
+        for (TemplateItemBox* b : editor->boxes())
+            if (b->itemName == QStringLiteral("小写"))
+                editor->selectBox(b);
+        editor->showSelected();
+        editor->edtConX->setText(QStringLiteral("300"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor->edtConX, &enter);
+        editor->btnSave->click();
+        editor->btnQuit->click();
+    };
+    QTimer::singleShot(10, step);
+    w.btnPrintAdvanced->click();
+    EXPECT_EQ(w.SpinEditLeft->value(), before.LEFT + 3) << "typed, not saved: kept";
+    EXPECT_EQ(w.SpinEditTop->value(), before.TOP - 2);
+    const PrintLayout saved = readPrintLayout(LayoutPaths::print(QStringLiteral("00000")));
+    EXPECT_EQ(itemNamed(saved, QStringLiteral("小写"))->x0, 300);
+    EXPECT_EQ(saved.LEFT, before.LEFT) << "the offsets in the file are only changed by 保存设置";
+    if (!havePdfTools())
+        return;
+    w.btnPrintTest->click();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setResolution(kPrinterDpi);
+    PrintMetrics m = printMetricsFor(&w, printer);
+    m.A = std::max(1, roundHalfEven(QFontMetrics(QFont(), &printer).averageCharWidth() / m.Sx));
+    const auto words = pdfWords(pdf);
+    for (const PlacedText& t : placeTemplateTestTexts(saved, m, before.LEFT + 3, before.TOP - 2))
+        if (t.Name == QStringLiteral("小写"))
+            EXPECT_TRUE(printedAt(words, t)) << near(words, t);
+}
+
+// Failures inside the windows' slots are reported where they happen (general error report) and
+// the window goes on; none crosses Qt's signal emission.
+TEST_F(PrintWindows, LayoutErrorsInSlotsAreReportedAtTheSlot)
+{
+    TfrmPrintSetup w;
+    w.FormCreate();
+    QFile broken(LayoutPaths::print(QStringLiteral("00000")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("<Template");
+    broken.close();
+    w.btnPrintSave->click();
+    ASSERT_FALSE(dialogs->shown.isEmpty());
+    EXPECT_EQ(dialogs->shown.last().icon, DialogIcon::Error);
+    EXPECT_TRUE(dialogs->lastText().contains(QStringLiteral("模板文件格式错误"))) << dialogs->lastText().toStdString();
+
+    ASSERT_TRUE(QFile::remove(LayoutPaths::print(QStringLiteral("00000"))));
+    ASSERT_TRUE(QFile::copy(LayoutPaths::defaults(QStringLiteral("00000")), LayoutPaths::print(QStringLiteral("00000"))));
+    TfrmPrinttemplate editor(QStringLiteral("00000"));
+    ASSERT_TRUE(editor.FormCreate());
+    QFile def(LayoutPaths::defaults(QStringLiteral("00000")));
+    ASSERT_TRUE(def.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    def.write("<Template Name=\"00000\"/>");
+    def.close();
+    dialogs->clear();
+    editor.btnDefault->click();
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown.last().icon, DialogIcon::Error);
+    editor.btnQuitClick();
+}
+
+namespace {
+class PrintSetupEngines : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        root = std::make_unique<TestRoot>(GetParam());
+        root->startProgramState();
+    }
+    std::unique_ptr<TestRoot> root;
+    ScopedScriptedDialogs dialogs;
+};
+} // namespace
+
+// Template names that share a long beginning are shown whole, so they can be told apart.
+TEST_P(PrintSetupEngines, TemplateNamesShowWhole)
+{
+    Db::exec(QStringLiteral("update sys_template set templatename=:n where template='00002.xml'"),
+             {{QStringLiteral("n"), QStringLiteral("北京市国家税务局通用机打发票(供暖及热力服务专用，含附加说明)")}});
+    TfrmPrintSetup w;
+    w.FormCreate();
+    w.show();
+    QCoreApplication::processEvents();
+    QTableWidget* grid = w.dbgFPZL;
+    ASSERT_EQ(grid->rowCount(), 3);
+    QSet<QString> names;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString name = grid->item(row, 1)->text();
+        names << name;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        EXPECT_GE(cell.width(), grid->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        EXPECT_LE(cell.right(), grid->viewport()->width()) << name.toStdString();
+        EXPECT_EQ(grid->item(row, 1)->toolTip(), name);
+    }
+    EXPECT_EQ(names.size(), 3);
+}
+
+// A database error while the print setup prepares is reported by its opener; no window opens
+// and nothing escapes into the main window's action.
+TEST_P(PrintSetupEngines, DatabaseErrorWhileOpeningIsReported)
+{
+    clearWindowRegistry();
+    Print::registerWindows();
+    Db::exec(QStringLiteral("drop table sys_template"));
+    EXPECT_TRUE(openRegisteredWindow(QStringLiteral("atDysz"), nullptr)); // returns: no window was shown
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown.last().icon, DialogIcon::Error);
+    clearWindowRegistry();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PrintSetupEngines, ::testing::ValuesIn(engines()),
+                         [](const auto& info) { return std::string(engineName(info.param)); });
 
 TEST_F(PrintWindows, MainWindowActionOpensPrintSetupWhichOpensTheEditor)
 {

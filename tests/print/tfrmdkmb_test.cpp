@@ -1,7 +1,7 @@
 #include "core/lifecycle.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "print/tfrmdkmb.h"
 #include "tests/support/testroot.h"
 

@@ -10,11 +10,15 @@
 #include "reports/reportformat.h"
 #include "reports/spreadsheet.h"
 #include "reports/tfrmdjfphz.h"
+#include "reports/tfrmfpmxcx.h"
+#include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmjnfpcx.h"
 #include "reports/tfrmqjjycx.h"
 #include "reports/tfrmrjy.h"
 #include "reports/tfrmreportpreview.h"
 #include "reports/tfrmrjycx.h"
+#include "reports/tfrmxsqd.h"
+#include "reports/qjjycx.h"
 #include "reports/tradesummary.h"
 #include "tests/device_emulator/fixture.h"
 #include "tests/reports/pdftools.h"
@@ -22,6 +26,8 @@
 #include "tests/reports/xlsxread.h"
 
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -246,6 +252,41 @@ TEST_F(DeviceReportsTest, DailyTradeRecordsAndDateCheck)
     EXPECT_EQ(w.list()->rowCount(), 2); // nothing ran
 }
 
+TEST_F(DeviceReportsTest, DailyTradeRecordsWithBadDatesAreReportedNotDated)
+{
+    // Dates that are not BCD dates (which the BCD helper would read as 2000-01-01).
+    struct Case { const char* name; QByteArray date; const char* digits; };
+    const Case cases[] = {{"month 13, day 99", QByteArray::fromHex("20251399"), "20251399"},
+                          {"not decimal digits", QByteArray::fromHex("2A250615"), "2A250615"},
+                          {"zero", QByteArray::fromHex("00000000"), "00000000"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        TfrmRjy w;
+        QByteArray bad = dayTradeRecord(20250601, 2, 1, 0, {500, 0, 0, 0, 0, 0}, {100, 0, 0, 0, 0, 0});
+        bad.replace(0, 4, c.date);
+        w.OnDayTradeDataUp(1, dayTradeRecord(20250601, 1, 0, 0, {123456, 0, 0, 0, 0, 0}, {}));
+        w.OnDayTradeDataUp(2, bad);
+        w.queryDone();
+        // Listed as sent and counted, nothing lost; the record is named in an error.
+        ASSERT_EQ(w.list()->rowCount(), 2);
+        EXPECT_EQ(text(w.list(), 1, 1), QString::fromLatin1(c.digits));
+        EXPECT_EQ(w.totals().all, 4);
+        EXPECT_EQ(w.totals().normalAmount.toString2(), QStringLiteral("1239.56"));
+        ASSERT_EQ(boxes().shown.size(), 1);
+        EXPECT_EQ(boxes().shown[0].icon, DialogIcon::Error);
+        EXPECT_TRUE(boxes().shown[0].text.contains(QStringLiteral("第2条(") + QString::fromLatin1(c.digits) + QLatin1Char(')')))
+            << boxes().shown[0].text.toStdString();
+        EXPECT_TRUE(w.bbtnPrint->isEnabled());
+    }
+    // Good records raise nothing.
+    boxes().clear();
+    TfrmRjy w;
+    w.OnDayTradeDataUp(1, dayTradeRecord(20250601, 1, 0, 0, {}, {}));
+    w.queryDone();
+    EXPECT_TRUE(boxes().shown.isEmpty());
+}
+
 TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
 {
     provisionDevice();
@@ -297,7 +338,7 @@ TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
         for (const QString& s : {QStringLiteral("发票使用汇总统计表"), QStringLiteral("开票日期：2025-06-15至2025-06-15"),
                                  QStringLiteral("单位名称北京测试商贸有限公司"), QStringLiteral("发票号码：00000001至00000100"),
                                  QStringLiteral("发票代码"), QStringLiteral("实际营业额"), QStringLiteral("合计"),
-                                 QStringLiteral("12.50"), QStringLiteral("第1页")})
+                                 QStringLiteral("12.50"), QStringLiteral("页码1")})
             EXPECT_TRUE(t.contains(s)) << s.toStdString();
         checked = true;
         cx->reject();
@@ -397,4 +438,158 @@ TEST_F(DeviceReportsTest, PrintedInvoicesFromTheDevice)
     w.dtpKprq->setDate(QDate(2025, 6, 15));
     w.bbtnFindClick();
     EXPECT_EQ(w.list()->rowCount(), 3);
+}
+
+TEST_F(DeviceReportsTest, ExportsAreNamedAfterTheWindowAndItsRange)
+{
+    provisionDevice();
+    QString opened;
+    Spreadsheet::setOpener([&](const QString& f) { opened = f; return true; });
+    Qjjycx::Summary row;
+    row.nsrdjh = dm_->TaxpayerId;
+    row.from = QDate(2025, 6, 1);
+    row.to = QDate(2025, 6, 30);
+    row.fpdm = Qjjycx::kDayTradeCode;
+    Qjjycx::replace(row);
+    dm_->ReportDateRange = Qjjycx::dateRange(row.from, row.to);
+
+    TfrmJNFPCX printed;
+    struct Case { const char* name; std::function<void()> run; const char* prefix; };
+    const Case cases[] = {
+        {"interval summary", [] { TFrmRjyCx(nullptr).ToolButton1Click(); }, "区间交易查询_2025-06-01至2025-06-30_"},
+        {"usage summary", [] { TFrmQjjyCx(nullptr).ToolButton1Click(); }, "单卷发票使用汇总_2025-06-01至2025-06-30_"},
+        {"printed invoices by number", [&] {
+             printed.edtQshm->setText(QStringLiteral("1"));
+             printed.edtZzhm->setText(QStringLiteral("3"));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_00000001至00000003_"},
+        {"printed invoices by dates", [&] {
+             printed.rbSjd->click();
+             printed.dtpQsrq->setDate(QDate(2025, 6, 1));
+             printed.dtpZzrq->setDate(QDate(2025, 6, 15));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_2025-06-01至2025-06-15_"},
+        {"printed invoices of a day", [&] {
+             printed.rbRq->click();
+             printed.dtpKprq->setDate(QDate(2025, 6, 15));
+             printed.bbtnFindClick();
+             printed.bbtnPrintClick();
+         }, "发票打印数据查询_2025-06-15_"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        c.run();
+        EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QString::fromUtf8(c.prefix))) << opened.toStdString();
+        EXPECT_TRUE(opened.endsWith(QStringLiteral(".xlsx")));
+    }
+    Spreadsheet::setOpener({});
+}
+
+namespace {
+// Every visible column at least as wide as its title and the texts the view holds, and no
+// room in the grid left unused; every date picker wide enough for its date.
+void expectUncut(QWidget* window, QTableView* grid)
+{
+    window->resize(1000, 600);
+    window->show();
+    QApplication::processEvents();
+    int sum = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        const int needed = std::max(static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c),
+                                    grid->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(grid->columnWidth(c), needed) << title.toStdString();
+        sum += grid->columnWidth(c);
+    }
+    EXPECT_GE(sum, grid->viewport()->width() - 1);
+    for (QDateEdit* d : window->findChildren<QDateEdit*>()) {
+        const QLineEdit* e = d->findChild<QLineEdit*>();
+        ASSERT_NE(e, nullptr);
+        // The line edit's own margins (2 px each side) and its cursor.
+        EXPECT_GE(e->contentsRect().width() - 5, e->fontMetrics().horizontalAdvance(d->text()))
+            << d->objectName().toStdString();
+    }
+    window->hide();
+}
+} // namespace
+
+TEST_F(DeviceReportsTest, GridsAndDatePickersShowTheirTextUncut)
+{
+    provisionDevice();
+    const QString payer = QStringLiteral("北京市海淀区中关村大街某某科技发展有限责任公司");
+    for (int n = 1; n <= 3; ++n) {
+        add({n, QDate(2025, 6, 15), QStringLiteral("1"), QStringLiteral("12345.67"), 0, payer});
+        Db::exec(QStringLiteral("insert into fp_ty(nsrdjh,fphm,fpdm,kprq,fkhm,kpr) values(:i,:h,'01100000000000012345',:k,:f,'张三')"),
+                 {{QStringLiteral("i"), dm_->TaxpayerId}, {QStringLiteral("h"), n},
+                  {QStringLiteral("k"), QDateTime(QDate(2025, 6, 15), QTime(9, 30))}, {QStringLiteral("f"), payer}});
+        Db::exec(QStringLiteral("insert into fp_itemsnew(id,nsrdjh,fpdm,fphm,sl,sm,dj,je,xmmc) "
+                                "values(1,:i,'01100000000000012345',:h,'2',1,'150.00','300.00','不锈钢保温杯（大号）')"),
+                 {{QStringLiteral("i"), dm_->TaxpayerId}, {QStringLiteral("h"), n}});
+    }
+    Qjjycx::Summary row;
+    row.nsrdjh = dm_->TaxpayerId;
+    row.from = QDate(2025, 6, 1);
+    row.to = QDate(2025, 6, 30);
+    row.fpdm = QStringLiteral("01100000000000012345");
+    row.kjje = Money::parse(QStringLiteral("123456.78")).value();
+    Qjjycx::replace(row);
+    dm_->ReportDateRange = Qjjycx::dateRange(row.from, row.to);
+    dm_->ReportFirstNo = QStringLiteral("00000001");
+    dm_->ReportLastNo = QStringLiteral("00000003");
+
+    struct Case { const char* name; std::function<void()> run; };
+    const Case cases[] = {
+        {"日交易数据查询", [] {
+             TfrmRjy w;
+             w.dtpQsrq->setDate(QDate(2025, 6, 1));
+             w.bbtnFindClick();
+             ASSERT_EQ(w.list()->rowCount(), 1);
+             expectUncut(&w, w.lvRjy);
+         }},
+        {"发票打印数据查询", [] {
+             TfrmJNFPCX w;
+             w.edtQshm->setText(QStringLiteral("1"));
+             w.edtZzhm->setText(QStringLiteral("3"));
+             w.bbtnFindClick();
+             ASSERT_EQ(w.list()->rowCount(), 3);
+             expectUncut(&w, w.lvFp);
+         }},
+        {"发票明细查询", [] {
+             TfrmFpmxcx w;
+             w.dtpQsrq->setDate(QDate(2025, 6, 1));
+             w.tlbbFindClick();
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgFpmx);
+         }},
+        {"发票明细报表", [] {
+             TfrmFpmxprn w;
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgFpmx);
+         }},
+        {"销售清单查询", [] {
+             TfrmXsqd w;
+             w.tlbbCxClick();
+             ASSERT_EQ(w.model()->rowCount(), 3);
+             expectUncut(&w, w.dbgResult);
+         }},
+        {"区间交易查询", [] {
+             TFrmRjyCx w;
+             ASSERT_EQ(w.model()->rowCount(), 1);
+             expectUncut(&w, w.DBGrid1);
+         }},
+        {"单卷发票使用汇总", [] {
+             TFrmQjjyCx w;
+             ASSERT_EQ(w.model()->rowCount(), 1);
+             expectUncut(&w, w.DBGrid1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
 }

@@ -43,6 +43,7 @@ TEST_P(ReportEngines, QueriesAndSummaryRow)
     Db::exec(QStringLiteral("insert into sys_fh(fhbh,fhmc,nsrdjh) values(3,'三号分户',:n)"), {{QStringLiteral("n"), kId}});
     Db::exec(QStringLiteral("insert into qy_blwh(blh,blmc) values(1,'食品')"));
     Db::exec(QStringLiteral("insert into qy_blmx(pluid,plumc,pyjm,blh) values(1,'苹果','pg',1)"));
+    Db::exec(QStringLiteral("insert into fp_qyyphd(szsmsyh,jyxmzwmc) values(1,'商业零售')"));
     invoice(1, QStringLiteral("1"), QStringLiteral("100.10"), 0);
     invoice(2, QStringLiteral("2"), QStringLiteral("40.05"), 3);
     invoice(3, QStringLiteral("3"), QStringLiteral("7.00"), 9);
@@ -92,6 +93,10 @@ TEST_P(ReportEngines, QueriesAndSummaryRow)
     EXPECT_EQ(st.amount.toString2(), QStringLiteral("67.05")); // 100.10 - 40.05 + 7.00
     EXPECT_EQ(sales.text(0, SalesList::ColBl), QStringLiteral("食品"));
     EXPECT_EQ(sales.text(1, SalesList::ColJe), QStringLiteral("-40.05"));
+    // The refund line's quantity carries the sign of its amount; the stored tax item is named.
+    EXPECT_EQ(sales.text(0, SalesList::ColSl), QStringLiteral("1"));
+    EXPECT_EQ(sales.text(1, SalesList::ColSl), QStringLiteral("-1"));
+    EXPECT_EQ(sales.text(1, SalesList::ColSm), QStringLiteral("商业零售"));
     EXPECT_EQ(SalesList::goodsByInitials(QStringLiteral("p")), QStringList{QStringLiteral("苹果")});
 }
 

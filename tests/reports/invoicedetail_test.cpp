@@ -344,7 +344,7 @@ TEST_F(InvoiceDetailTest, DetailReportPrintsEveryRowWithHeaderSumsAndPageNumbers
         EXPECT_EQ(t.contains(QStringLiteral("发票明细数据打印时间：")) || t.startsWith(QStringLiteral("发票明细数据")), i == 0);
         for (const char* h : {"发票代码", "发票号码", "开票日期", "付款单位名称", "开票金额", "标志", "分户", "机器时间"})
             EXPECT_TRUE(t.contains(QString::fromUtf8(h))) << h;
-        EXPECT_TRUE(t.contains(QStringLiteral("第%1页").arg(i + 1)));
+        EXPECT_TRUE(t.contains(QStringLiteral("页码%1").arg(i + 1)));
         rows += int(t.count(QStringLiteral("01100000000000012345")));
         EXPECT_GT(images[i].width(), images[i].height()); // A4 landscape
         EXPECT_GT(PdfTools::inkInBand(images[i], 0.9, 0.97), 0.0005); // page footer

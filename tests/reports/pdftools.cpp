@@ -49,18 +49,18 @@ double inkInBand(const QImage& page, double top, double bottom)
 
 QString squeeze(const QString& text)
 {
-    // The CJK font maps a few ideographs to radicals of the same shape on extraction.
-    QString s;
-    for (QChar c : text) {
-        if (c.unicode() == 0x2EDA)
-            s += QChar(0x9875); // 页
-        else if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF) // Kangxi radicals
-            s += QString(c).normalized(QString::NormalizationForm_KC);
-        else
-            s += c;
-    }
+    QString s = text;
     s.remove(QRegularExpression(QStringLiteral("\\s+")));
     return s;
+}
+
+QString fonts(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace PdfTools

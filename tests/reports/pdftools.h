@@ -1,6 +1,6 @@
 #pragma once
-// Reading a printed PDF back: the text of each page (pdftotext) and each page as an image
-// (pdftoppm).
+// Reading a printed PDF back: the text of each page (pdftotext), its fonts (pdffonts) and each
+// page as an image (pdftoppm).
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -14,7 +14,8 @@ QStringList pageTexts(const QString& pdf);
 QList<QImage> pageImages(const QString& pdf, int dpi = 40);
 // Share of dark pixels in a band given in fractions of the page height.
 double inkInBand(const QImage& page, double top, double bottom);
-// Text with all white space removed (pdftotext splits CJK runs and columns freely) and the
-// radicals that extraction puts for a few ideographs mapped back.
+// Text with all white space removed (pdftotext splits CJK runs and columns freely).
 QString squeeze(const QString& text);
+// The font list of pdffonts.
+QString fonts(const QString& pdf);
 } // namespace PdfTools

@@ -1,6 +1,6 @@
 // The banded renderer: bands on the right pages, pagination, orientation, the preview's print
 // and PDF roads through the dialog service.
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "reports/bandedreport.h"
 #include "reports/tfrmreportpreview.h"
 #include "tests/reports/pdftools.h"
@@ -42,7 +42,7 @@ TEST(BandedReport, EveryPageCarriesHeaderAndNumberTitleFirstSummaryLast)
         const QString text = PdfTools::squeeze(pages[i]);
         SCOPED_TRACE(i);
         EXPECT_TRUE(text.contains(QStringLiteral("序号")) && text.contains(QStringLiteral("金额")));
-        EXPECT_TRUE(text.contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(pages.size())));
+        EXPECT_TRUE(text.contains(QStringLiteral("页码%1").arg(i + 1)));
         EXPECT_EQ(text.contains(QStringLiteral("测试标题")), i == 0);
         EXPECT_EQ(text.contains(QStringLiteral("合计金额：11325")), i == pages.size() - 1);
         for (int row = 1; row <= 150; ++row)
@@ -87,6 +87,29 @@ TEST(BandedReport, PaginationCases)
         const QList<QImage> images = PdfTools::pageImages(pdf, 20);
         ASSERT_FALSE(images.isEmpty());
         EXPECT_EQ(images[0].width() > images[0].height(), c.landscapeImage);
+    }
+}
+
+TEST(BandedReport, ChineseTextInThePdfIsTheTextPrinted)
+{
+    // Faces the reports name (missing here), with words whose ideographs share a glyph with a
+    // Kangxi radical in some CJK faces: copied or searched text must be these words.
+    const QString words = QStringLiteral("开票日期 金额 页码 用户 方向 长度 走");
+    for (const char* face : {"宋体", "Arial", "新宋体"}) {
+        SCOPED_TRACE(face);
+        Report::BandedReport r = numbersReport(3, QPageLayout::Portrait);
+        r.page.fontFamily = QString::fromUtf8(face);
+        r.title << Report::Line{{words}};
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        ASSERT_TRUE(r.printToPdf(pdf));
+        const QString text = PdfTools::pageTexts(pdf).join(QString());
+        EXPECT_TRUE(PdfTools::squeeze(text).contains(PdfTools::squeeze(words))) << text.toStdString();
+        for (QChar c : text)
+            EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) << "radical U+" << std::hex << c.unicode();
+        const QString fonts = PdfTools::fonts(pdf);
+        EXPECT_FALSE(fonts.contains(QStringLiteral("CJKjp"))) << fonts.toStdString();
+        EXPECT_FALSE(fonts.isEmpty());
     }
 }
 

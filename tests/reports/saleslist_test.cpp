@@ -71,8 +71,9 @@ TEST_F(SalesListTest, LinesAmountsAndTotal)
     // Zero and negative amounts are never listed.
     EXPECT_EQ(column(w, SalesList::ColFphm), (QStringList{"00000001", "00000002", "00000003"}));
     EXPECT_EQ(column(w, SalesList::ColXh), (QStringList{"1", "2", "3"}));
-    // A refund line shows negative; a line without a stored invoice shows 0.00.
+    // A refund line shows negative, its quantity too; a line without a stored invoice shows 0.00.
     EXPECT_EQ(column(w, SalesList::ColJe), (QStringList{"100.00", "-50.00", "0.00"}));
+    EXPECT_EQ(column(w, SalesList::ColSl), (QStringList{"2", "-2", "2"}));
     // Category of the first goods row of a name; none when its category is missing.
     EXPECT_EQ(column(w, SalesList::ColBl), (QStringList{"食品", "", "日用品"}));
     EXPECT_EQ(column(w, SalesList::ColSm), (QStringList{"商业零售", "商业零售", "商业零售"}));
@@ -90,7 +91,7 @@ TEST_F(SalesListTest, LinesAmountsAndTotal)
     ASSERT_EQ(pages.size(), 1);
     const QString text = PdfTools::squeeze(pages[0]);
     for (const char* s : {"销售清单", "打印时间：", "序号", "所属部类", "税目名称", "付款单位名称", "苹果醋",
-                          "-50.00", "销售金额合计：50.00", "第1页"})
+                          "-50.00", "-2", "销售金额合计：50.00", "页码1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 

@@ -2,7 +2,7 @@
 // library sees them; the outcome when a program opens it, when none does, and when the file
 // cannot be written.
 #include "core/dataroot.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "reports/spreadsheet.h"
 #include "tests/reports/xlsxread.h"
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
@@ -46,25 +47,42 @@ TEST_F(WiringTest, DetailReportPrintedFromThePreviewToTheConfiguredPdfPrinter)
         GTEST_SKIP() << "a print queue exists; the configured PDF output is not used";
     for (int n = 1; n <= 40; ++n)
         add({n, QDate(2026, 3, 10), QStringLiteral("1"), QStringLiteral("1.00")});
-    const QString pdf = root() + QStringLiteral("/printed.pdf");
-    LocalConfig::setValue(QStringLiteral("print/pdf"), pdf);
-    TfrmFpmxcx w;
-    w.dtpQsrq->setDate(QDate(2026, 3, 1));
-    w.tlbbFindClick();
-    int pages = 0;
-    QTimer::singleShot(0, [&pages] {
-        auto* preview = qobject_cast<TfrmReportPreview*>(QApplication::activeModalWidget());
-        ASSERT_NE(preview, nullptr);
-        EXPECT_EQ(preview->windowTitle(), QStringLiteral("发票明细数据报表"));
-        pages = preview->pageCount();
-        preview->tlbbPrint->click();
-        preview->close();
-    });
-    w.tlbbPrintClick();
-    ASSERT_GE(pages, 1);
-    ASSERT_EQ(boxes().shown.size(), 1);
-    EXPECT_EQ(boxes().shown[0].kind, QStringLiteral("printer"));
-    const QStringList printed = PdfTools::pageTexts(pdf);
-    EXPECT_EQ(printed.size(), pages);
-    EXPECT_TRUE(PdfTools::squeeze(printed.value(0)).contains(QStringLiteral("发票明细数据")));
+    QDir().mkpath(root() + QStringLiteral("/pdf"));
+    // A file, or a folder (as invoices and the demonstration use it): then a file named after
+    // the report inside it.
+    struct Case { const char* name; QString target; bool folder; };
+    const Case cases[] = {{"file", root() + QStringLiteral("/printed.pdf"), false},
+                          {"existing folder", root() + QStringLiteral("/pdf"), true},
+                          {"new folder", root() + QStringLiteral("/new-pdf/"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes().clear();
+        LocalConfig::setValue(QStringLiteral("print/pdf"), c.target);
+        TfrmFpmxcx w;
+        w.dtpQsrq->setDate(QDate(2026, 3, 1));
+        w.tlbbFindClick();
+        int pages = 0;
+        QTimer::singleShot(0, [&pages] {
+            auto* preview = qobject_cast<TfrmReportPreview*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            EXPECT_EQ(preview->windowTitle(), QStringLiteral("发票明细数据报表"));
+            pages = preview->pageCount();
+            preview->tlbbPrint->click();
+            preview->close();
+        });
+        w.tlbbPrintClick();
+        ASSERT_GE(pages, 1);
+        ASSERT_EQ(boxes().shown.size(), 1) << boxes().texts().join(QLatin1Char('/')).toStdString();
+        EXPECT_EQ(boxes().shown[0].kind, QStringLiteral("printer"));
+        QString pdf = c.target;
+        if (c.folder) {
+            const QFileInfoList files = QDir(c.target).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files);
+            ASSERT_EQ(files.size(), 1);
+            pdf = files[0].filePath();
+            EXPECT_TRUE(files[0].fileName().startsWith(QStringLiteral("发票明细数据报表-"))) << pdf.toStdString();
+        }
+        const QStringList printed = PdfTools::pageTexts(pdf);
+        EXPECT_EQ(printed.size(), pages);
+        EXPECT_TRUE(PdfTools::squeeze(printed.value(0)).contains(QStringLiteral("发票明细数据")));
+    }
 }

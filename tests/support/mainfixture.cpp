@@ -8,7 +8,7 @@
 
 void MainFixture::SetUp()
 {
-    testRoot_ = std::make_unique<TestSupport::TestRoot>(DbEngine::SQLite);
+    testRoot_ = std::make_unique<TestSupport::TestRoot>(engine());
     dm_ = &testRoot_->startProgramState();
     dm_->FormMode = 9;
     dialogs_ = std::make_unique<ScopedScriptedDialogs>();

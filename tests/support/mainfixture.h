@@ -1,9 +1,9 @@
 #pragma once
-// A fresh data root (SQLite) with the delivered, upgraded database, a data
-// module, scripted dialogs, an empty window registry and every device port
+// A fresh data root (SQLite unless engine() says otherwise) with the delivered, upgraded
+// database, a data module, scripted dialogs, an empty window registry and every device port
 // leading to the emulator in the data root.
 #include "core/datamodule.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "tests/support/testroot.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 class MainFixture : public ::testing::Test {
 protected:
     void SetUp() override;
+    // The database engine of the data root; fixtures run over TestSupport::engines() return
+    // their parameter.
+    virtual DbEngine engine() const { return DbEngine::SQLite; }
     void TearDown() override;
 
     // Inserts one fp_zb row.

@@ -86,21 +86,13 @@ TestRoot::~TestRoot()
     Lifecycle::setEndHandler(nullptr);
 }
 
-TDataModule1& TestRoot::createDataModule()
+TDataModule1& TestRoot::createDataModule(QString* error)
 {
     dm_ = std::make_unique<TDataModule1>();
-    dm_->DataModuleCreate();
+    dm_->DataModuleCreate(error);
     return *dm_;
 }
 
 void TestRoot::openEmptyDatabase() { Db::open(LocalConfig::database()); }
-
-TDataModule1& TestRoot::startProgramState()
-{
-    TDataModule1& dm = createDataModule();
-    dm.templateupdate();
-    dm.dbupdate();
-    return dm;
-}
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh data root with its local configuration and a fresh database on
-// SQLite or (when INVDESK_TEST_PG is set) on PostgreSQL.
+// SQLite or (when INVDESK_TEST_PG is set) on PostgreSQL. Window-free
+// (invdesk_testsupport_core), except startProgramState.
 #include "core/db/database.h"
 
 #include <QString>
@@ -23,9 +24,12 @@ public:
     ~TestRoot();
     QString root() const { return dir_.path(); }
     DbEngine engine() const { return engine_; }
-    // Creates the data module, opens and fills the database (DataModuleCreate).
-    TDataModule1& createDataModule();
-    // createDataModule + template fix-up + upgrade.
+    // Creates the data module, opens and fills the database (DataModuleCreate); a failed
+    // connection's text goes to *error.
+    TDataModule1& createDataModule(QString* error = nullptr);
+    // createDataModule + template fix-up + upgrade, its warnings shown through the dialog
+    // service as the login window shows them. Defined in the window-level support
+    // (invdesk_testsupport: programstate.cpp), as the template fix-up lives in print/.
     TDataModule1& startProgramState();
     TDataModule1* dataModule() { return dm_.get(); }
     // Opens the configured database without the delivered schema (an empty one).

@@ -3,7 +3,7 @@
 // of the demonstration would: the paper prompt is photographed (as `paperShot`)
 // and answered Yes, the printer set-up accepted, the next-invoice question
 // answered No, a lone OK clicked.
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/widgetdialogs.h"
 #include "tools/demo/scenes.h"
 
 #include <QString>

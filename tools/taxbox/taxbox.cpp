@@ -19,6 +19,7 @@
 
 #include "device/emulator/emulator.h"
 #include "core/helpers/gbk.h"
+#include "core/helpers/helpers.h"
 #include "tools/taxbox/serve.h"
 #include "device/emulator/wire.h"
 
@@ -26,6 +27,7 @@ namespace {
 
 const char* kUsage =
     "usage: taxbox (--state FILE | --home DIR) COMMAND [options]\n"
+    "       taxbox -h | --help | --version\n"
     "  --home DIR uses DIR/Data/taxbox.db\n"
     "commands:\n"
     "  provision [--config FILE] [options]   make a new device\n"
@@ -427,6 +429,9 @@ int main(int argc, char** argv) {
             state = args[++i] + "/Data/taxbox.db";
         } else if (args[i] == "-h" || args[i] == "--help") {
             std::cout << kUsage;
+            return 0;
+        } else if (args[i] == "--version") {
+            std::cout << "taxbox " << FileVersionText().toStdString() << "\n";
             return 0;
         } else {
             break;

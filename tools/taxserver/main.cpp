@@ -1,5 +1,6 @@
 // taxserver: the tax authority's server for tests and the demonstration.
 #include "tools/taxserver/server.h"
+#include "core/helpers/helpers.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace {
 
 const char* kUsage =
     "usage: taxserver --store FILE [COMMAND] [options]\n"
+    "       taxserver -h | --help | --version\n"
     "  (no command) [--host ADDR] [--port N] [--deadline-days N]\n"
     "        serve on http://ADDR:N/skskkj (default 127.0.0.1:8090; port 0 picks a free one)\n"
     "  register --card-no 16DIGITS --pubkey FILE [--office-key 32HEX]\n"
@@ -24,7 +26,8 @@ const char* kUsage =
     "  show [--bytes]            cards, declarations, invoice details and rolls received\n"
     "  fault KIND [--scope S] [--count N] [--arg TEXT]\n"
     "        inject a fault into the next matching answers: crc, code, fail (arg: message),\n"
-    "        short, refuse-key, short-challenge, slow (arg: milliseconds), http (arg: status);\n"
+    "        short, refuse-key, short-challenge, slow (arg: milliseconds), http (arg: status),\n"
+    "        cookie (a second Set-Cookie after the session's; arg: its value);\n"
     "        scope: card, key or a request code in hex (01 02 03 21 22 31 ff); default any\n"
     "  fault clear\n";
 
@@ -64,7 +67,11 @@ int main(int argc, char** argv) {
             if (!parseUInt(args[++i], 3650, &n)) return usage("bad deadline days");
             deadlineDays = static_cast<int>(n);
         } else if (a == "-h" || a == "--help") {
-            return usage("");
+            std::cout << kUsage;
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "taxserver " << FileVersionText().toStdString() << "\n";
+            return 0;
         } else if (command.empty() && a.rfind("--", 0) != 0) {
             command = a;
         } else if (!command.empty()) {

@@ -94,6 +94,7 @@ struct HttpAnswer {
     int status = 200;
     std::string body;
     std::string setCookie;  // Set-Cookie value, empty for none
+    std::string extraCookie;  // a second Set-Cookie value after it (fault "cookie"), empty for none
     int delayMs = 0;
 };
 

@@ -132,6 +132,8 @@ HttpAnswer Service::handle(const std::string& body, const std::string& sessionId
         return bad;
     }
     if (hasFault_ && pending_.kind == "slow") a.delayMs = std::atoi(pending_.arg.c_str());
+    // Another cookie beside the session's, as a proxy in front of the server may add.
+    if (hasFault_ && pending_.kind == "cookie") a.extraCookie = pending_.arg.empty() ? "route=1; Path=/" : pending_.arg;
     if (hasFault_ && pending_.kind == "http") {
         a.status = pending_.arg.empty() ? 500 : std::atoi(pending_.arg.c_str());
         a.body = "injected HTTP status";
@@ -377,7 +379,8 @@ HttpServer::HttpServer(Service& service) : impl_(new Impl) {
         HttpAnswer a = service.handle(req.body, session);
         if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
         res.status = a.status;
-        if (!a.setCookie.empty()) res.set_header("Set-Cookie", a.setCookie);
+        if (!a.setCookie.empty()) res.headers.emplace("Set-Cookie", a.setCookie);
+        if (!a.extraCookie.empty()) res.headers.emplace("Set-Cookie", a.extraCookie);
         res.set_content(a.body, "text/html");
     });
 }

@@ -130,7 +130,7 @@ bool Store::stockRoll(const std::string& code, uint32_t first, uint32_t last, st
 }
 
 bool Store::addFault(const Fault& f, std::string* err) {
-    static const char* kinds[] = {"crc", "code", "fail", "short", "refuse-key", "short-challenge", "slow", "http"};
+    static const char* kinds[] = {"crc", "code", "fail", "short", "refuse-key", "short-challenge", "slow", "http", "cookie"};
     bool known = false;
     for (const char* k : kinds) known = known || f.kind == k;
     if (!known || f.count < 1) {
