@@ -237,24 +237,24 @@ std::optional<DeviceInvoiceDetail> DeviceInvoiceDetail::parse(const QByteArray& 
         return std::nullopt;
     DeviceInvoiceDetail d;
     d.code = BytesToHex(bytes, 0, 20);
-    d.number = le32(bytes, 10);
+    d.number = DeviceRecords::le32(bytes, 10);
     d.kind = quint8(bytes[14]);
-    d.issued = BcdToDateTime(QByteArrayView(bytes.constData() + 16, 7));
+    d.issued = DeviceRecords::dateTime(bytes, 16);
     d.operatorNo = quint8(bytes[23]);
-    d.cents = le32(bytes, 24);
+    d.cents = DeviceRecords::le32(bytes, 24);
     const QByteArray code = bytes.mid(28, 8);
     d.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
-    d.refundedNo = le32(bytes, 36);
-    d.household = quint16(uchar(bytes[40]) | (uchar(bytes[41]) << 8));
-    d.payer = recordText(bytes, 42, 200);
+    d.refundedNo = DeviceRecords::le32(bytes, 36);
+    d.household = DeviceRecords::le16(bytes, 40);
+    d.payer = DeviceRecords::text(bytes, 42, 200);
     for (int i = 0; i < n; ++i) {
         const int at = kInvoiceDetailHeadSize + i * kInvoiceLineSize;
         InvoiceLine l;
-        l.name = recordText(bytes, at, 20);
-        l.quantity = le32(bytes, at + 20);
+        l.name = DeviceRecords::text(bytes, at, 20);
+        l.quantity = DeviceRecords::le32(bytes, at + 20);
         l.quantityText = scaledQuantityText(l.quantity);
         l.taxItem = quint8(bytes[at + 24]);
-        l.cents = le32(bytes, at + 28);
+        l.cents = DeviceRecords::le32(bytes, at + 28);
         l.row = i + 1;
         d.lines.append(l);
     }
