@@ -28,10 +28,12 @@ struct PendingBox {
 };
 
 // Answers that only say a query found nothing in a normal state (no roll dispensed yet, as before
-// the first distribution): information in the log, not errors. The caller still gets the failure.
+// the first distribution; the invoice window then offers to dispense one): information in the log,
+// not errors. The caller still gets the failure.
 bool nothingToReport(const CommandRow& row, const QString& text)
 {
-    return row.id == CommandId::DispensedInvoiceInfoUp && text == deviceErrorText(kNoDispensedCode);
+    return (row.id == CommandId::DispensedInvoiceInfoUp || row.id == CommandId::GetInvoiceCode)
+        && text == deviceErrorText(kNoDispensedCode);
 }
 
 void failWith(const CommandRow& row, CBaseData& cmd, const QString& text, PendingBox& box)

@@ -19,21 +19,19 @@
 namespace InvoiceDetail {
 
 namespace {
+// The rows: %1 is where an index may be named for the order.
 const QString kSelect = QStringLiteral(
     "select z.fpmc,z.fphm,z.kprq,z.fkhm,z.kpje,z.fpbz,z.jqbh,z.jqsj,"
     "case when z.fhbh is null or z.fhbh=0 then '本户' else coalesce(h.fhmc,'') end as fhbhstr,"
     "z.skm,z.fpdm,z.yfphm,z.kpr,z.skr,z.nsrmc "
-    "from fp_zb z left join sys_fh h on h.nsrdjh=z.nsrdjh and h.fhbh=z.fhbh ");
-// Counts, sums in ten-thousandths of a yuan, number and date range of a result.
-const QString kAggregate = QStringLiteral(
-    "select count(*),"
-    "sum(case when z.fpbz='1' then 1 else 0 end),"
-    "sum(case when z.fpbz='2' then 1 else 0 end),"
-    "sum(case when z.fpbz='3' then 1 else 0 end),"
-    "sum(case when z.fpbz='1' then cast(round(z.kpje*10000) as bigint) else 0 end),"
-    "sum(case when z.fpbz='2' then cast(round(z.kpje*10000) as bigint) else 0 end),"
-    "min(z.fphm),max(z.fphm),min(z.kprq),max(z.kprq),max(z.fpdm) "
-    "from fp_zb z ");
+    "from fp_zb z %1left join sys_fh h on h.nsrdjh=z.nsrdjh and h.fhbh=z.fhbh ");
+// What the totals need of every row; amounts in ten-thousandths of a yuan.
+const QString kTotalsSelect = QStringLiteral(
+    "select z.fpbz,cast(round(z.kpje*10000) as bigint),z.fphm,z.kprq,z.fpdm from fp_zb z ");
+// Indexes in the order of the rows (fpdm, fphm): for one taxpayer, with the columns the date and
+// type conditions read; for every taxpayer.
+const QString kTaxpayerOrderIndex = QStringLiteral("fp_zb_mx");
+const QString kRangeOrderIndex = QStringLiteral("fp_zb_dmhm");
 const QString kWhereByDate = QStringLiteral(
     "where z.nsrdjh=:nsrdjh and z.kprq between :qsrq and :zzrq  and z.fpbz like :fpbz "
     "and coalesce(z.fkhm,'') like :fkdwmc");
@@ -52,29 +50,46 @@ const QStringList& titles()
     return t;
 }
 
-Totals runWith(Model* model, const QString& where, const QVariantMap& params)
+// Rows in the statement's order; a large result on SQLite is read from the order index instead
+// of being sorted, so the first screen comes at once.
+void openWith(Model* model, const QString& where, const QVariantMap& params, const QString& orderIndex)
 {
-    QSqlQuery rows = ReportQuery::prepared(kSelect + where + kOrder, params);
-    Totals t;
-    QSqlQuery agg = ReportQuery::prepared(kAggregate + where, params);
-    if (agg.next()) {
-        t.count = agg.value(0).toInt();
-        t.normal = agg.value(1).toInt();
-        t.refund = agg.value(2).toInt();
-        t.voided = agg.value(3).toInt();
-        t.normalAmount = Money::fromUnits(agg.value(4).toLongLong());
-        // Refunds are shown negated and summed; the total is then made positive again.
-        t.refundAmount = Money::fromUnits(-agg.value(5).toLongLong()).abs();
-        t.firstNo = agg.value(6).toLongLong();
-        t.lastNo = agg.value(7).toLongLong();
-        t.firstDate = ReportFormat::toDate(agg.value(8));
-        t.lastDate = ReportFormat::toDate(agg.value(9));
-        t.lastCode = agg.value(10).toString();
-    }
-    model->setQuery(std::move(rows));
+    QString index;
+    if (Db::engine() == DbEngine::SQLite && ReportQuery::indexExists(orderIndex)
+        && ReportQuery::atLeast(QStringLiteral("fp_zb z ") + where, params))
+        index = QStringLiteral("indexed by %1 ").arg(orderIndex);
+    model->setQuery(ReportQuery::prepared(kSelect.arg(index) + where + kOrder, params));
     if (model->lastError().isValid())
         throw DbError(model->lastError().text());
-    return t;
+}
+
+struct Query {
+    QString where;
+    QVariantMap params;
+    QString orderIndex;
+};
+
+Query queryOf(const Criteria& c, const QString& taxpayerId)
+{
+    QVariantMap p{{QStringLiteral("nsrdjh"), taxpayerId},
+                  {QStringLiteral("fpbz"), flagPattern(c.typeIndex)},
+                  {QStringLiteral("fkdwmc"), c.payer.isEmpty() ? QStringLiteral("%")
+                                                               : QStringLiteral("%") + c.payer + QStringLiteral("%")}};
+    if (c.mode == Mode::ByDate) {
+        p.insert(QStringLiteral("qsrq"), c.from);
+        p.insert(QStringLiteral("zzrq"), c.to);
+        return {kWhereByDate, p, kTaxpayerOrderIndex};
+    }
+    const QString buyer = c.buyer.trimmed();
+    p.insert(QStringLiteral("qshm"), c.firstNo.trimmed().toLongLong());
+    p.insert(QStringLiteral("zzhm"), c.lastNo.trimmed().toLongLong());
+    p.insert(QStringLiteral("nsrmc"), buyer.isEmpty() ? QStringLiteral("%") : QStringLiteral("%") + buyer + QStringLiteral("%"));
+    return {kWhereByNumber, p, kTaxpayerOrderIndex};
+}
+
+Query rangeQuery(qint64 first, qint64 last)
+{
+    return {kWhereRange, {{QStringLiteral("qshm"), first}, {QStringLiteral("zzhm"), last}}, kRangeOrderIndex};
 }
 } // namespace
 
@@ -110,28 +125,107 @@ QString flagText(const QString& fpbz)
     return {};
 }
 
+void open(Model* model, const Criteria& c, const QString& taxpayerId)
+{
+    const Query q = queryOf(c, taxpayerId);
+    openWith(model, q.where, q.params, q.orderIndex);
+}
+
+void openNumberRange(Model* model, qint64 first, qint64 last)
+{
+    const Query q = rangeQuery(first, last);
+    openWith(model, q.where, q.params, q.orderIndex);
+}
+
 Totals run(Model* model, const Criteria& c, const QString& taxpayerId)
 {
-    QVariantMap p{{QStringLiteral("nsrdjh"), taxpayerId},
-                  {QStringLiteral("fpbz"), flagPattern(c.typeIndex)},
-                  {QStringLiteral("fkdwmc"), c.payer.isEmpty() ? QStringLiteral("%")
-                                                               : QStringLiteral("%") + c.payer + QStringLiteral("%")}};
-    if (c.mode == Mode::ByDate) {
-        p.insert(QStringLiteral("qsrq"), c.from);
-        p.insert(QStringLiteral("zzrq"), c.to);
-        return runWith(model, kWhereByDate, p);
-    }
-    const QString buyer = c.buyer.trimmed();
-    p.insert(QStringLiteral("qshm"), c.firstNo.trimmed().toLongLong());
-    p.insert(QStringLiteral("zzhm"), c.lastNo.trimmed().toLongLong());
-    p.insert(QStringLiteral("nsrmc"), buyer.isEmpty() ? QStringLiteral("%") : QStringLiteral("%") + buyer + QStringLiteral("%"));
-    return runWith(model, kWhereByNumber, p);
+    open(model, c, taxpayerId);
+    TotalsScan scan;
+    scan.start(c, taxpayerId);
+    scan.finish();
+    return scan.totals();
 }
 
 Totals runNumberRange(Model* model, qint64 first, qint64 last)
 {
-    return runWith(model, kWhereRange, {{QStringLiteral("qshm"), first}, {QStringLiteral("zzhm"), last}});
+    openNumberRange(model, first, last);
+    TotalsScan scan;
+    scan.startNumberRange(first, last);
+    scan.finish();
+    return scan.totals();
 }
+
+// ---------------------------------------------------------------- totals
+
+TotalsScan::TotalsScan(QObject* parent) : QObject(parent), scan_(new ReportQuery::SlicedScan(this))
+{
+    connect(scan_, &ReportQuery::SlicedScan::finished, this, [this] {
+        // Refunds are shown negated and summed; the total is then made positive again.
+        totals_.refundAmount = totals_.refundAmount.abs();
+        emit finished();
+    });
+}
+
+void TotalsScan::start(const Criteria& c, const QString& taxpayerId)
+{
+    const Query q = queryOf(c, taxpayerId);
+    startWith(q.where, q.params);
+}
+
+void TotalsScan::startNumberRange(qint64 first, qint64 last)
+{
+    const Query q = rangeQuery(first, last);
+    startWith(q.where, q.params);
+}
+
+void TotalsScan::startWith(const QString& where, const QVariantMap& params)
+{
+    totals_ = Totals{};
+    lastRawDate_ = QVariant();
+    lastDate_ = QDate();
+    scan_->start(kTotalsSelect + where, params, [this](const QSqlQuery& r) {
+        Totals& t = totals_;
+        const QString fpbz = r.value(0).toString().trimmed();
+        const Money kpje = Money::fromUnits(r.value(1).toLongLong());
+        if (fpbz == QLatin1String("1")) {
+            ++t.normal;
+            t.normalAmount += kpje;
+        } else if (fpbz == QLatin1String("2")) {
+            ++t.refund;
+            t.refundAmount += kpje;
+        } else if (fpbz == QLatin1String("3")) {
+            ++t.voided;
+        }
+        const qint64 fphm = r.value(2).toLongLong();
+        // Rows of one day follow each other: the date is read once for them.
+        const QVariant rawDate = r.value(3);
+        if (rawDate != lastRawDate_) {
+            lastRawDate_ = rawDate;
+            lastDate_ = ReportFormat::toDate(rawDate);
+        }
+        const QDate kprq = lastDate_;
+        const QString fpdm = r.value(4).toString();
+        if (t.count == 0) {
+            t.firstNo = t.lastNo = fphm;
+            t.firstDate = t.lastDate = kprq;
+            t.lastCode = fpdm;
+        } else {
+            t.firstNo = std::min(t.firstNo, fphm);
+            t.lastNo = std::max(t.lastNo, fphm);
+            if (kprq.isValid() && (!t.firstDate.isValid() || kprq < t.firstDate))
+                t.firstDate = kprq;
+            if (kprq.isValid() && (!t.lastDate.isValid() || kprq > t.lastDate))
+                t.lastDate = kprq;
+            if (fpdm > t.lastCode)
+                t.lastCode = fpdm;
+        }
+        ++t.count;
+    });
+}
+
+void TotalsScan::finish() { scan_->finish(); }
+void TotalsScan::cancel() { scan_->cancel(); }
+bool TotalsScan::running() const { return scan_->running(); }
 
 Qjjycx::Summary summaryOf(const Totals& t, const QString& taxpayerId)
 {

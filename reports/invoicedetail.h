@@ -1,7 +1,7 @@
 #pragma once
 // Invoice detail query over fp_zb: criteria and their checks, one statement with the household
 // name joined in, a lazily fetching model that adds the calculated fields and the row colours,
-// the totals of the whole result in one aggregate statement, and the detail report.
+// the totals of the whole result read in slices after the first screen, and the detail report.
 #include "core/db/money.h"
 #include "reports/bandedreport.h"
 #include "reports/reportquery.h"
@@ -65,9 +65,39 @@ struct Totals {
     QString lastCode; // fpdm of the last row
 };
 
-// Runs the query into the model and computes the totals of the whole result. Throws DbError.
-Totals run(Model* model, const Criteria& c, const QString& taxpayerId);
+// Runs the query into the model: the first rows at once, the rest as the view asks for them.
+// Throws DbError.
+void open(Model* model, const Criteria& c, const QString& taxpayerId);
 // Every invoice of a number range, of any taxpayer (the roll's list). Throws DbError.
+void openNumberRange(Model* model, qint64 first, qint64 last);
+
+// The totals of a query's whole result, read in slices from the event loop; finished() when
+// they are complete. Throws DbError.
+class TotalsScan : public QObject {
+    Q_OBJECT
+public:
+    explicit TotalsScan(QObject* parent = nullptr);
+    void start(const Criteria& c, const QString& taxpayerId);
+    void startNumberRange(qint64 first, qint64 last);
+    // Reads the rest now; finished() comes before it returns.
+    void finish();
+    void cancel();
+    bool running() const;
+    const Totals& totals() const { return totals_; }
+
+signals:
+    void finished();
+
+private:
+    void startWith(const QString& where, const QVariantMap& params);
+    ReportQuery::SlicedScan* scan_;
+    Totals totals_;
+    QVariant lastRawDate_;
+    QDate lastDate_;
+};
+
+// open() / openNumberRange() and the complete totals at once.
+Totals run(Model* model, const Criteria& c, const QString& taxpayerId);
 Totals runNumberRange(Model* model, qint64 first, qint64 last);
 
 // The summary row of a non-empty result.

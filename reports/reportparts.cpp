@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 namespace ReportParts {
@@ -53,6 +54,19 @@ void fitColumns(QTableView* grid)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         if (!grid->isColumnHidden(c))
             grid->resizeColumnToContents(c);
+}
+
+void fitColumnsSoon(QTableView* grid)
+{
+    auto* timer = grid->findChild<QTimer*>(QStringLiteral("fitColumnsTimer"), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(grid);
+        timer->setObjectName(QStringLiteral("fitColumnsTimer"));
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, grid, [grid] { fitColumns(grid); });
+    }
+    timer->start();
 }
 
 } // namespace ReportParts

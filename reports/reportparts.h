@@ -32,4 +32,7 @@ void setUpGrid(QTableView* grid);
 // the view measures them); room left in the window goes to the last column. Run after the grid's
 // content changed.
 void fitColumns(QTableView* grid);
+// fitColumns() once the records arriving now are in (from the event loop, also while a device
+// command's window runs).
+void fitColumnsSoon(QTableView* grid);
 } // namespace ReportParts

@@ -19,15 +19,19 @@ const QString kSelect = QStringLiteral(
     "from fp_xsfp a inner join fp_items b on a.nsrdjh=b.nsrdjh and a.fpdm=b.fpdm and a.fphm=b.fphm "
     "left join fp_qyyphd t on t.szsmsyh=b.sm "
     "left join fp_zb z on z.nsrdjh=:zbnsrdjh and z.fpdm=b.fpdm and z.fphm=b.fphm ");
-const QString kAggregate = QStringLiteral(
-    "select count(*),sum(case when z.fphm is null then 0 when z.fpbz='2' then -cast(round(b.je*10000) as bigint) "
-    "else cast(round(b.je*10000) as bigint) end) "
+// Every line's amount as booked, in ten-thousandths of a yuan, for the total.
+const QString kTotalSelect = QStringLiteral(
+    "select case when z.fphm is null then 0 when z.fpbz='2' then -cast(round(b.je*10000) as bigint) "
+    "else cast(round(b.je*10000) as bigint) end "
     "from fp_xsfp a inner join fp_items b on a.nsrdjh=b.nsrdjh and a.fpdm=b.fpdm and a.fphm=b.fphm "
     "left join fp_zb z on z.nsrdjh=:zbnsrdjh and z.fpdm=b.fpdm and z.fphm=b.fphm ");
 const QString kWhere = QStringLiteral(
     "where a.nsrdjh=:nsrdjh and a.fkhm like :fkhm and b.xmmc like :xmmc and je>0");
 // The end day counts whole: issue times on it are before the next day.
 const QString kWhereDates = QStringLiteral(" and a.kprq>=:qsrq and a.kprq<:zzrq");
+// The same, not served by the date index (SQLite): a large result then comes in a.fphm order
+// from the number index instead of being sorted.
+const QString kWhereDatesOrdered = QStringLiteral(" and +a.kprq>=:qsrq and +a.kprq<:zzrq");
 const QString kOrder = QStringLiteral(" order by a.fphm");
 
 const QStringList& titles()
@@ -120,28 +124,61 @@ QVariant Model::data(const QModelIndex& index, int role) const
     return QSqlQueryModel::data(index, role);
 }
 
-Totals run(Model* model, const Criteria& c, const QString& taxpayerId)
+namespace {
+struct Query {
+    QString where;
+    QVariantMap params;
+};
+
+Query queryOf(const Criteria& c, const QString& taxpayerId)
 {
-    QVariantMap p{{QStringLiteral("nsrdjh"), taxpayerId},
-                  {QStringLiteral("zbnsrdjh"), taxpayerId},
-                  {QStringLiteral("fkhm"), QStringLiteral("%") + c.payer + QStringLiteral("%")},
-                  {QStringLiteral("xmmc"), c.goods + QStringLiteral("%")}};
-    QString where = kWhere;
+    Query q{kWhere,
+            {{QStringLiteral("nsrdjh"), taxpayerId},
+             {QStringLiteral("zbnsrdjh"), taxpayerId},
+             {QStringLiteral("fkhm"), QStringLiteral("%") + c.payer + QStringLiteral("%")},
+             {QStringLiteral("xmmc"), c.goods + QStringLiteral("%")}}};
     if (c.byDate) {
-        where += kWhereDates;
-        p.insert(QStringLiteral("qsrq"), c.from);
-        p.insert(QStringLiteral("zzrq"), c.to.addDays(1));
+        q.where += kWhereDates;
+        q.params.insert(QStringLiteral("qsrq"), c.from);
+        q.params.insert(QStringLiteral("zzrq"), c.to.addDays(1));
     }
-    Totals t;
-    QSqlQuery agg = ReportQuery::prepared(kAggregate + where, p);
-    if (agg.next()) {
-        t.count = agg.value(0).toInt();
-        t.amount = Money::fromUnits(agg.value(1).toLongLong());
-    }
+    return q;
+}
+} // namespace
+
+void open(Model* model, const Criteria& c, const QString& taxpayerId)
+{
+    Query q = queryOf(c, taxpayerId);
+    // Many invoices in the range: their lines in a.fphm order from the number index.
+    if (c.byDate && Db::engine() == DbEngine::SQLite
+        && ReportQuery::atLeast(QStringLiteral("fp_xsfp a where a.nsrdjh=:nsrdjh") + kWhereDates,
+                                {{QStringLiteral("nsrdjh"), taxpayerId},
+                                 {QStringLiteral("qsrq"), q.params.value(QStringLiteral("qsrq"))},
+                                 {QStringLiteral("zzrq"), q.params.value(QStringLiteral("zzrq"))}}))
+        q.where.replace(kWhereDates, kWhereDatesOrdered);
     model->setCategories(loadCategories());
-    model->setQuery(ReportQuery::prepared(kSelect + where + kOrder, p));
+    model->setQuery(ReportQuery::prepared(kSelect + q.where + kOrder, q.params));
     if (model->lastError().isValid())
         throw DbError(model->lastError().text());
+}
+
+void startTotal(ReportQuery::SlicedScan* scan, Totals* totals, const Criteria& c, const QString& taxpayerId)
+{
+    const Query q = queryOf(c, taxpayerId);
+    *totals = Totals{};
+    scan->start(kTotalSelect + q.where, q.params, [totals](const QSqlQuery& r) {
+        ++totals->count;
+        totals->amount += Money::fromUnits(r.value(0).toLongLong());
+    });
+}
+
+Totals run(Model* model, const Criteria& c, const QString& taxpayerId)
+{
+    open(model, c, taxpayerId);
+    ReportQuery::SlicedScan scan;
+    Totals t;
+    startTotal(&scan, &t, c, taxpayerId);
+    scan.finish();
     return t;
 }
 

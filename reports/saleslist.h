@@ -1,7 +1,7 @@
 #pragma once
 // Sales list: invoice lines of the sales invoices with their tax item (joined), the booked
 // amount by the stored invoice's flag (joined), the goods category (one small cache per
-// query), fetched lazily; the total of the whole result in one aggregate statement.
+// query), fetched lazily; the total of the whole result read in slices after the first screen.
 #include "core/db/money.h"
 #include "reports/bandedreport.h"
 #include "reports/reportquery.h"
@@ -49,7 +49,13 @@ struct Totals {
     Money amount; // sum of jeright
 };
 
-// Runs the query into the model. Throws DbError.
+// Runs the query into the model: the first rows at once, the rest as the view asks for them.
+// Throws DbError.
+void open(Model* model, const Criteria& c, const QString& taxpayerId);
+// Starts reading the count and total of the whole result into `totals`, complete when the scan
+// has finished. Throws DbError.
+void startTotal(ReportQuery::SlicedScan* scan, Totals* totals, const Criteria& c, const QString& taxpayerId);
+// open() and the complete total at once.
 Totals run(Model* model, const Criteria& c, const QString& taxpayerId);
 // "共" n "条记录   共计开票金额:" "%.2m".
 QString resultLine(const Totals& t);

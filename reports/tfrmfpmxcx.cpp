@@ -74,6 +74,8 @@ TfrmFpmxcx::TfrmFpmxcx(QWidget* parent) : QDialog(parent)
 
     dbgFpmx = named(new QTableView(this), "dbgFpmx");
     model_ = new InvoiceDetail::Model(this);
+    totalsScan_ = new InvoiceDetail::TotalsScan(this);
+    connect(totalsScan_, &InvoiceDetail::TotalsScan::finished, this, &TfrmFpmxcx::totalsDone);
     dbgFpmx->setModel(model_);
     InvoiceDetail::setUpGrid(dbgFpmx);
     stbHj = named(new QStatusBar(this), "stbHj");
@@ -163,9 +165,27 @@ void TfrmFpmxcx::tlbbFindClick()
     }
     edtQshm->setText(NormaliseInvoiceNumberText(edtQshm->text()));
     edtZzhm->setText(NormaliseInvoiceNumberText(edtZzhm->text()));
-    const InvoiceDetail::Totals t = InvoiceDetail::run(model_, c, DataModule1->TaxpayerId);
+    totalsScan_->cancel();
+    InvoiceDetail::open(model_, c, DataModule1->TaxpayerId);
     queryOpen_ = true;
     InvoiceDetail::setUpGrid(dbgFpmx);
+    if (model_->rowCount() > 0)
+        dbgFpmx->selectRow(0);
+    // The totals of the whole result follow the first screen.
+    totalsScan_->start(c, DataModule1->TaxpayerId);
+}
+
+void TfrmFpmxcx::finishQuery() { totalsScan_->finish(); }
+
+void TfrmFpmxcx::done(int result)
+{
+    finishQuery();
+    QDialog::done(result);
+}
+
+void TfrmFpmxcx::totalsDone()
+{
+    const InvoiceDetail::Totals& t = totalsScan_->totals();
     if (t.count == 0)
         return; // an empty result leaves the totals, the session fields and fp_qjjycx alone
     totals_ = t;
@@ -175,11 +195,11 @@ void TfrmFpmxcx::tlbbFindClick()
     DataModule1->ReportFirstNo = QString::asprintf("%.8lld", static_cast<long long>(s.firstNo));
     DataModule1->ReportLastNo = QString::asprintf("%.8lld", static_cast<long long>(s.lastNo));
     Qjjycx::replace(InvoiceDetail::summaryOf(s, DataModule1->TaxpayerId));
-    dbgFpmx->selectRow(0);
 }
 
 void TfrmFpmxcx::tlbbPrintClick()
 {
+    finishQuery();
     if (!queryOpen_ || model_->rowCount() == 0)
         return;
     const Report::BandedReport report = InvoiceDetail::detailReport(model_, QStringLiteral("发票明细数据报表"));
@@ -188,6 +208,7 @@ void TfrmFpmxcx::tlbbPrintClick()
 
 void TfrmFpmxcx::bbtnHzbbClick()
 {
+    finishQuery();
     TFrmQjjyCx window(this);
     window.exec();
 }

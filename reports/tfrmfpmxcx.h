@@ -38,6 +38,9 @@ public:
     InvoiceDetail::Model* model() const { return model_; }
     bool queryOpen() const { return queryOpen_; }
     const InvoiceDetail::Totals& totals() const { return totals_; }
+    // Completes the totals of the last query now (they are otherwise read after its first
+    // screen): the status bar, the session fields and fp_qjjycx.
+    void finishQuery();
     // The criteria as the controls stand.
     InvoiceDetail::Criteria criteria() const;
 
@@ -50,10 +53,14 @@ public slots:
     void rbPhClick();
     void dtpQsrqChange();
 
+    void done(int result) override;
+
 private:
     void FormCreate();
+    void totalsDone();
 
     InvoiceDetail::Model* model_ = nullptr;
+    InvoiceDetail::TotalsScan* totalsScan_ = nullptr;
     InvoiceDetail::Totals totals_;
     bool queryOpen_ = false;
 };

@@ -27,11 +27,14 @@ TfrmFpmxprn::TfrmFpmxprn(QWidget* parent) : QDialog(parent)
     dbgFpmx = new QTableView(this);
     dbgFpmx->setObjectName(QStringLiteral("dbgFpmx"));
     model_ = new InvoiceDetail::Model(this);
+    totalsScan_ = new InvoiceDetail::TotalsScan(this);
     dbgFpmx->setModel(model_);
     InvoiceDetail::setUpGrid(dbgFpmx);
     stbHj = new QStatusBar(this);
     stbHj->setObjectName(QStringLiteral("stbHj"));
     InvoiceDetail::setUpStatusBar(stbHj);
+    connect(totalsScan_, &InvoiceDetail::TotalsScan::finished, this,
+            [this] { InvoiceDetail::showTotals(stbHj, totalsScan_->totals()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
@@ -45,12 +48,19 @@ TfrmFpmxprn::TfrmFpmxprn(QWidget* parent) : QDialog(parent)
 
 void TfrmFpmxprn::FormCreate()
 {
-    totals_ = InvoiceDetail::runNumberRange(model_, DataModule1->ReportFirstNo.trimmed().toLongLong(),
-                                            DataModule1->ReportLastNo.trimmed().toLongLong());
+    const qint64 first = DataModule1->ReportFirstNo.trimmed().toLongLong();
+    const qint64 last = DataModule1->ReportLastNo.trimmed().toLongLong();
+    InvoiceDetail::openNumberRange(model_, first, last);
     InvoiceDetail::setUpGrid(dbgFpmx);
-    InvoiceDetail::showTotals(stbHj, totals_);
     if (model_->rowCount() > 0)
         dbgFpmx->selectRow(0);
+    totalsScan_->startNumberRange(first, last);
+}
+
+const InvoiceDetail::Totals& TfrmFpmxprn::totals()
+{
+    totalsScan_->finish();
+    return totalsScan_->totals();
 }
 
 void TfrmFpmxprn::tlbbPrintClick()

@@ -20,7 +20,8 @@ public:
     QStatusBar* stbHj = nullptr;
 
     InvoiceDetail::Model* model() const { return model_; }
-    const InvoiceDetail::Totals& totals() const { return totals_; }
+    // The totals, complete (they are otherwise read after the first screen).
+    const InvoiceDetail::Totals& totals();
 
 public slots:
     void tlbbPrintClick();
@@ -29,5 +30,5 @@ private:
     void FormCreate();
 
     InvoiceDetail::Model* model_ = nullptr;
-    InvoiceDetail::Totals totals_;
+    InvoiceDetail::TotalsScan* totalsScan_ = nullptr;
 };

@@ -171,6 +171,7 @@ void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
             item->setForeground(font);
     }
     list_->appendRow(items);
+    ReportParts::fitColumnsSoon(lvFp);
 }
 
 void TfrmJNFPCX::bbtnHzClick()

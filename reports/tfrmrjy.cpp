@@ -131,6 +131,7 @@ void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
     for (int i = 5; i < items.size(); ++i)
         items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     list_->appendRow(items);
+    ReportParts::fitColumnsSoon(lvRjy);
     totals_.normal += d->normal;
     totals_.refund += d->refund;
     totals_.voided += d->voided;

@@ -57,6 +57,9 @@ TfrmXsqd::TfrmXsqd(QWidget* parent) : QDialog(parent)
     criteria->addStretch();
 
     model_ = new SalesList::Model(this);
+    totalScan_ = new ReportQuery::SlicedScan(this);
+    connect(totalScan_, &ReportQuery::SlicedScan::finished, this,
+            [this] { stbResult->setText(SalesList::resultLine(totals_)); });
     dbgResult = named(new QTableView(this), "dbgResult");
     dbgResult->setModel(model_);
     ReportParts::setUpGrid(dbgResult);
@@ -106,13 +109,22 @@ void TfrmXsqd::tlbbCxClick()
         Dialogs::info(this, problem);
         return;
     }
-    totals_ = SalesList::run(model_, c, DataModule1->TaxpayerId);
+    totalScan_->cancel();
+    SalesList::open(model_, c, DataModule1->TaxpayerId);
     for (int col = SalesList::GridColumns; col < SalesList::ColumnCount; ++col)
         dbgResult->setColumnHidden(col, true);
     ReportParts::fitColumns(dbgResult);
     if (model_->rowCount() > 0)
         dbgResult->selectRow(0);
-    stbResult->setText(SalesList::resultLine(totals_));
+    stbResult->clear();
+    // The total of the whole result follows the first screen.
+    SalesList::startTotal(totalScan_, &totals_, c, DataModule1->TaxpayerId);
+}
+
+const SalesList::Totals& TfrmXsqd::totals()
+{
+    totalScan_->finish();
+    return totals_;
 }
 
 void TfrmXsqd::tlbbResetClick()
@@ -126,6 +138,7 @@ void TfrmXsqd::tlbbResetClick()
 
 void TfrmXsqd::tlbbPrintClick()
 {
+    totalScan_->finish();
     const Report::BandedReport report = SalesList::salesReport(model_);
     Report::showPreview(report, this);
 }

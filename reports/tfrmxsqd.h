@@ -34,7 +34,9 @@ public:
     QLabel* stbHint = nullptr;   // panel 1
 
     SalesList::Model* model() const { return model_; }
-    const SalesList::Totals& totals() const { return totals_; }
+    // The count and total of the last query, complete (they are otherwise read after its first
+    // screen).
+    const SalesList::Totals& totals();
 
 public slots:
     void tlbbCxClick();
@@ -49,5 +51,6 @@ protected:
 
 private:
     SalesList::Model* model_ = nullptr;
+    ReportQuery::SlicedScan* totalScan_ = nullptr;
     SalesList::Totals totals_;
 };

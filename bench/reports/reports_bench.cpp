@@ -1,18 +1,31 @@
-// Times the detail query and the sales list over N invoices (default 100000) with two lines
-// each, for one month and for one year, next to the bare SQL of the same statements on the
-// same data, and next to the per-row look-ups the calculated fields would otherwise need.
+// Times the query windows over N invoices (default 100000) with two lines each, for one month
+// and for one year, side by side with the bare SQL of the same statements on the same data:
+// the first screen as the user sees it (the click, the query, the grid painted), the totals
+// complete in the status bar, the bare statement's first 40 rows and all its rows, and the
+// per-row look-ups the sales list's calculated fields would otherwise need.
 //   reports_bench [invoices]
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "reports/invoicedetail.h"
-#include "reports/saleslist.h"
+#include "core/dialogs/dialogservice.h"
+#include "reports/tfrmfpmxcx.h"
+#include "reports/tfrmfpmxprn.h"
+#include "reports/tfrmqjjycx.h"
+#include "reports/tfrmreportpreview.h"
+#include "reports/tfrmxsqd.h"
 #include "tests/support/testroot.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPrintPreviewWidget>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
 
 #include <cstdio>
 #include <functional>
@@ -68,6 +81,7 @@ void fill(int invoices)
     Db::exec(QStringLiteral("analyze"));
 }
 
+// Best of `runs`.
 double ms(const std::function<void()>& f, int runs = 3)
 {
     double best = 1e18;
@@ -80,7 +94,8 @@ double ms(const std::function<void()>& f, int runs = 3)
     return best;
 }
 
-int walk(const QString& sql, const QVariantMap& params)
+// The bare statement: its first `limit` rows (all when 0), every value read.
+int walk(const QString& sql, const QVariantMap& params, int limit = 0)
 {
     QSqlQuery q(Db::connection());
     q.setForwardOnly(true);
@@ -91,7 +106,7 @@ int walk(const QString& sql, const QVariantMap& params)
         throw DbError(q.lastError().text());
     int rows = 0;
     const int columns = q.record().count();
-    while (q.next()) {
+    while ((limit == 0 || rows < limit) && q.next()) {
         for (int c = 0; c < columns; ++c)
             q.value(c);
         ++rows;
@@ -99,18 +114,56 @@ int walk(const QString& sql, const QVariantMap& params)
     return rows;
 }
 
-// What a window does before the user sees it: the query, its totals and the first screen.
-template <typename Model>
-void firstScreen(Model& m)
+// Processes events until `done` or 60 s.
+void until(const std::function<bool()>& done)
 {
-    for (int r = 0; r < std::min(40, m.rowCount()); ++r)
-        for (int c = 0; c < m.columnCount(); ++c)
-            m.index(r, c).data();
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void report(const char* what, const char* range, int rows, double time)
+struct Figures {
+    double firstScreen = 0; // click to the grid painted
+    double complete = 0;    // click to the totals in the status bar
+};
+
+// One timed run of a window's query: `click` runs it, `grid` is painted, `totalsShown` tells
+// when the totals are shown.
+Figures timeWindow(QTableView* grid, const std::function<void()>& click,
+                   const std::function<bool()>& totalsShown)
 {
-    std::printf("%-46s %-5s %7d rows %9.1f ms\n", what, range, rows, time);
+    Figures f;
+    QElapsedTimer t;
+    t.start();
+    click();
+    grid->viewport()->grab();
+    f.firstScreen = double(t.nsecsElapsed()) / 1e6;
+    until(totalsShown);
+    f.complete = double(t.nsecsElapsed()) / 1e6;
+    return f;
+}
+
+Figures best(const std::function<Figures()>& run, int runs = 3)
+{
+    Figures b{1e18, 1e18};
+    for (int i = 0; i < runs; ++i) {
+        const Figures f = run();
+        b.firstScreen = std::min(b.firstScreen, f.firstScreen);
+        b.complete = std::min(b.complete, f.complete);
+    }
+    return b;
+}
+
+QString panelText(QStatusBar* bar, int i)
+{
+    auto* l = bar->findChild<QLabel*>(QStringLiteral("stbHjPanel%1").arg(i));
+    return l ? l->text() : QString();
+}
+
+void line(const char* what, const char* range, int rows, double time)
+{
+    std::printf("%-50s %-5s %7d rows %9.1f ms\n", what, range, rows, time);
 }
 } // namespace
 
@@ -121,7 +174,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int invoices = argc > 1 ? std::atoi(argv[1]) : 100000;
     TestSupport::TestRoot root;
-    root.startProgramState();
+    TDataModule1& dm = root.startProgramState();
+    dm.TaxpayerId = kTaxpayer;
+    ScopedScriptedDialogs dialogs;
     QElapsedTimer t;
     t.start();
     fill(invoices);
@@ -132,73 +187,102 @@ int main(int argc, char** argv)
     struct Range { const char* name; QDate from, to; };
     const Range ranges[] = {{"month", QDate(2025, 6, 1), QDate(2025, 6, 30)}, {"year", QDate(2025, 1, 1), QDate(2025, 12, 31)}};
     for (const Range& range : ranges) {
+        std::printf("\n");
+        // ---- detail query (TfrmFpmxcx)
         const QVariantMap p{{QStringLiteral("nsrdjh"), kTaxpayer}, {QStringLiteral("qsrq"), range.from},
                             {QStringLiteral("zzrq"), range.to}, {QStringLiteral("fpbz"), QStringLiteral("%")},
                             {QStringLiteral("fkdwmc"), QStringLiteral("%")}};
+        const QString detailSql = QStringLiteral(
+            "select * from fp_zb where nsrdjh=:nsrdjh and kprq between :qsrq and :zzrq  "
+            "and fpbz like :fpbz and fkhm like :fkdwmc order by fpdm,fphm");
         int rows = 0;
-        double bare = ms([&] {
-            rows = walk(QStringLiteral("select * from fp_zb where nsrdjh=:nsrdjh and kprq between :qsrq and :zzrq  "
-                                       "and fpbz like :fpbz and fkhm like :fkdwmc order by fpdm,fphm"), p);
-        });
-        report("detail: bare SQL, every row read", range.name, rows, bare);
+        line("detail: bare SQL, first 40 rows", range.name, 40, ms([&] { walk(detailSql, p, 40); }));
+        line("detail: bare SQL, every row", range.name, rows, ms([&] { rows = walk(detailSql, p); }));
+        {
+            TfrmFpmxcx w;
+            w.show();
+            const Figures d = best([&] {
+                w.rbKprq->click();
+                w.dtpQsrq->setDate(range.from);
+                w.dtpZzrq->setDate(range.to);
+                Db::exec(QStringLiteral("delete from fp_qjjycx"));
+                return timeWindow(w.dbgFpmx, [&] { w.tlbbFindClick(); },
+                                  [&] { return Db::scalar(QStringLiteral("select count(*) from fp_qjjycx")).toInt() > 0; });
+            });
+            line("detail window: first screen", range.name, rows, d.firstScreen);
+            line("detail window: totals complete", range.name, rows, d.complete);
+            // The usage summary of that result (TFrmQjjyCx).
+            const double summary = ms([&] {
+                TFrmQjjyCx s;
+                s.show();
+                s.DBGrid1->viewport()->grab();
+            });
+            line("usage summary window: first screen", range.name, 1, summary);
+            // The detail report's preview (TfrmReportPreview) over the whole result.
+            const double preview = ms([&] {
+                const Report::BandedReport r = InvoiceDetail::detailReport(w.model(), QStringLiteral("发票明细数据报表"));
+                TfrmReportPreview p(r);
+                p.show();
+                p.preview->grab();
+            }, 1);
+            line("detail report preview: first page shown", range.name, rows, preview);
+        }
+        // ---- the roll's list (TfrmFpmxprn) over as many numbers as the range has invoices
+        {
+            const QVariantMap rp{{QStringLiteral("qshm"), 1}, {QStringLiteral("zzhm"), rows}};
+            const QString rangeSql =
+                QStringLiteral("select * from fp_zb where fphm between :qshm and :zzhm  order by fpdm,fphm");
+            line("roll list: bare SQL, first 40 rows", range.name, 40, ms([&] { walk(rangeSql, rp, 40); }));
+            line("roll list: bare SQL, every row", range.name, rows, ms([&] { walk(rangeSql, rp); }));
+            dm.ReportFirstNo = QStringLiteral("00000001");
+            dm.ReportLastNo = QString::number(rows);
+            const Figures d = best([&] {
+                Figures f;
+                QElapsedTimer c;
+                c.start();
+                auto* w = new TfrmFpmxprn;
+                w->show();
+                w->dbgFpmx->viewport()->grab();
+                f.firstScreen = double(c.nsecsElapsed()) / 1e6;
+                until([&] { return panelText(w->stbHj, 1) != QStringLiteral("正常份数:0"); });
+                f.complete = double(c.nsecsElapsed()) / 1e6;
+                delete w;
+                return f;
+            });
+            line("roll list window: first screen", range.name, rows, d.firstScreen);
+            line("roll list window: totals complete", range.name, rows, d.complete);
+        }
 
-        InvoiceDetail::Criteria c;
-        c.from = range.from;
-        c.to = range.to;
-        InvoiceDetail::Totals totals;
-        double open = ms([&] {
-            InvoiceDetail::Model m;
-            totals = InvoiceDetail::run(&m, c, kTaxpayer);
-            firstScreen(m);
-        });
-        report("detail: window open (query, totals, 1st screen)", range.name, totals.count, open);
-        double all = ms([&] {
-            InvoiceDetail::Model m;
-            InvoiceDetail::run(&m, c, kTaxpayer);
-            m.fetchAll();
-            for (int r = 0; r < m.rowCount(); ++r)
-                for (int col = 0; col < InvoiceDetail::GridColumns; ++col)
-                    m.index(r, col).data();
-        });
-        report("detail: every row fetched and formatted", range.name, totals.count, all);
-
+        // ---- sales list (TfrmXsqd)
         const QVariantMap sp{{QStringLiteral("nsrdjh"), kTaxpayer}, {QStringLiteral("fkhm"), QStringLiteral("%%")},
                              {QStringLiteral("xmmc"), QStringLiteral("%")}, {QStringLiteral("qsrq"), range.from},
                              {QStringLiteral("zzrq"), range.to.addDays(1)}};
-        bare = ms([&] {
-            rows = walk(QStringLiteral("select * from fp_xsfp a,fp_items b where a.nsrdjh=:nsrdjh and a.nsrdjh=b.nsrdjh "
-                                       "and a.fpdm=b.fpdm and a.fphm=b.fphm and a.fkhm like :fkhm and b.xmmc like :xmmc "
-                                       "and a.kprq>=:qsrq and a.kprq<:zzrq and je>0 order by a.fphm"), sp);
-        });
-        report("sales: bare SQL, every row read", range.name, rows, bare);
-        SalesList::Criteria s;
-        s.byDate = true;
-        s.from = range.from;
-        s.to = range.to;
-        SalesList::Totals st;
-        open = ms([&] {
-            SalesList::Model m;
-            st = SalesList::run(&m, s, kTaxpayer);
-            firstScreen(m);
-        });
-        report("sales: window open (query, total, 1st screen)", range.name, st.count, open);
-        all = ms([&] {
-            SalesList::Model m;
-            SalesList::run(&m, s, kTaxpayer);
-            m.fetchAll();
-            for (int r = 0; r < m.rowCount(); ++r)
-                for (int col = 0; col < SalesList::GridColumns; ++col)
-                    m.index(r, col).data();
-        });
-        report("sales: every row fetched and formatted", range.name, st.count, all);
+        const QString salesSql = QStringLiteral(
+            "select * from fp_xsfp a,fp_items b where a.nsrdjh=:nsrdjh and a.nsrdjh=b.nsrdjh "
+            "and a.fpdm=b.fpdm and a.fphm=b.fphm and a.fkhm like :fkhm and b.xmmc like :xmmc "
+            "and a.kprq>=:qsrq and a.kprq<:zzrq and je>0 order by a.fphm");
+        line("sales: bare SQL, first 40 rows", range.name, 40, ms([&] { walk(salesSql, sp, 40); }));
+        line("sales: bare SQL, every row", range.name, rows, ms([&] { rows = walk(salesSql, sp); }));
+        {
+            TfrmXsqd w;
+            w.show();
+            w.cbxKprq->click();
+            w.dtpQsrq->setDate(range.from);
+            w.dtpZzrq->setDate(range.to);
+            const Figures d = best([&] {
+                w.stbResult->clear();
+                return timeWindow(w.dbgResult, [&] { w.tlbbCxClick(); },
+                                  [&] { return !w.stbResult->text().isEmpty(); });
+            });
+            line("sales window: first screen", range.name, rows, d.firstScreen);
+            line("sales window: total complete", range.name, rows, d.complete);
+        }
         if (range.from.month() == range.to.month()) {
             // The calculated fields by statements per row, as a comparison.
-            double perRow = ms([&] {
+            const double perRow = ms([&] {
                 QSqlQuery q(Db::connection());
                 q.setForwardOnly(true);
-                q.prepare(QStringLiteral("select * from fp_xsfp a,fp_items b where a.nsrdjh=:nsrdjh and a.nsrdjh=b.nsrdjh "
-                                         "and a.fpdm=b.fpdm and a.fphm=b.fphm and a.fkhm like :fkhm and b.xmmc like :xmmc "
-                                         "and a.kprq>=:qsrq and a.kprq<:zzrq and je>0 order by a.fphm"));
+                q.prepare(salesSql);
                 for (auto i = sp.begin(); i != sp.end(); ++i)
                     q.bindValue(QLatin1Char(':') + i.key(), i.value());
                 q.exec();
@@ -211,7 +295,7 @@ int main(int argc, char** argv)
                                 {QStringLiteral("h"), q.value(QStringLiteral("fphm"))}});
                 }
             }, 1);
-            report("sales: per-row look-ups instead (comparison)", range.name, rows, perRow);
+            line("sales: per-row look-ups instead (comparison)", range.name, rows, perRow);
         }
     }
     return 0;

@@ -201,6 +201,15 @@ void mainListOrderIndex()
     Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_zb_sj ON fp_zb (nsrdjh, jqsj, kprq, fphm, fpbz)"));
 }
 
+// The detail query and the roll's list read a large result in (fpdm, fphm) order from these
+// indexes; the first one also holds the columns the date and type conditions read, so rows
+// outside the range cost no table read.
+void reportOrderIndexes()
+{
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_zb_mx ON fp_zb (nsrdjh, fpdm, fphm, kprq, fpbz)"));
+    Db::exec(QStringLiteral("CREATE INDEX IF NOT EXISTS fp_zb_dmhm ON fp_zb (fpdm, fphm)"));
+}
+
 // Invoices stored from the device's own records after the database lost them.
 void recoveredInvoices()
 {
@@ -235,6 +244,7 @@ const std::vector<Step>& steps()
         quiet(QStringLiteral("operator password hashes"), PasswordHash::upgradeStoredPasswords),
         quiet(QStringLiteral("main list order index"), mainListOrderIndex),
         quiet(QStringLiteral("recovered invoices"), recoveredInvoices),
+        quiet(QStringLiteral("report order indexes"), reportOrderIndexes),
     };
     return list;
 }

@@ -127,6 +127,8 @@ TEST_F(DeviceRoad, NoDispensedRollYetIsNoErrorInTheLog)
     EXPECT_EQ(runCommandSync(&rolls), -1); // before the first distribution: code 41, shown as the row says
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("没有已分发但未使用的发票号!"));
+    CGetInvoiceCodeData code; // quiet: the invoice window then offers to dispense a roll
+    EXPECT_EQ(runCommandSync(&code), -1);
     CCurrentInvoiceNumUpData current; // where an issue needs a number, it stays an error
     EXPECT_EQ(runCommandSync(&current), -1);
 
@@ -141,6 +143,8 @@ TEST_F(DeviceRoad, NoDispensedRollYetIsNoErrorInTheLog)
     };
     const QString dispensed = lineOf(QStringLiteral("已分发发票: 没有已分发但未使用的发票号!"));
     EXPECT_TRUE(dispensed.contains(QStringLiteral(" INFO "))) << dispensed.toStdString();
+    const QString codeLine = lineOf(QStringLiteral("获取当前发票代码: 没有已分发但未使用的发票号!"));
+    EXPECT_TRUE(codeLine.contains(QStringLiteral(" INFO "))) << codeLine.toStdString();
     const QString currentLine = lineOf(QStringLiteral("当前发票: 没有已分发但未使用的发票号!"));
     EXPECT_TRUE(currentLine.contains(QStringLiteral(" ERROR "))) << currentLine.toStdString();
 }

@@ -2,7 +2,7 @@
 // longer than the five digits an operator types.
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "masterdata/customers.h"
 #include "masterdata/goods.h"
 #include "masterdata/goodsbrowser.h"

@@ -551,6 +551,11 @@ TEST_F(DeviceReportsTest, GridsAndDatePickersShowTheirTextUncut)
              ASSERT_EQ(w.list()->rowCount(), 1);
              expectUncut(&w, w.lvRjy);
          }},
+        {"日交易数据查询, records still arriving", [] {
+             TfrmRjy w;
+             w.OnDayTradeDataUp(1, dayTradeRecord(20250601, 1, 0, 0, {123456789, 0, 0, 0, 0, 0}, {}));
+             expectUncut(&w, w.lvRjy);
+         }},
         {"发票打印数据查询", [] {
              TfrmJNFPCX w;
              w.edtQshm->setText(QStringLiteral("1"));

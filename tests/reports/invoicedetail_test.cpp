@@ -10,6 +10,7 @@
 #include "tests/support/widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QTimer>
 #include <QDateEdit>
@@ -120,6 +121,12 @@ TEST_F(InvoiceDetailTest, CalculatedFieldsTotalsAndColours)
     EXPECT_EQ(cell(w, 0, InvoiceDetail::ColKprq), QStringLiteral("2026-03-10"));
     EXPECT_EQ(cell(w, 0, InvoiceDetail::ColJqsj), QStringLiteral("2026-03-10 09:00:00"));
 
+    // The totals follow the first screen from the event loop, by themselves.
+    EXPECT_EQ(panel(w.stbHj, 1), QStringLiteral("正常份数:0"));
+    QElapsedTimer wait;
+    wait.start();
+    while (panel(w.stbHj, 1) == QStringLiteral("正常份数:0") && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // The refund shows -100.00 and counts positive in the refund total.
     EXPECT_EQ(panel(w.stbHj, 1), QStringLiteral("正常份数:2"));
     EXPECT_EQ(panel(w.stbHj, 2), QStringLiteral("退票份数:1"));
@@ -210,10 +217,12 @@ TEST_F(InvoiceDetailTest, EmptyResultLeavesTotalsSessionAndSummaryAlone)
     TfrmFpmxcx w;
     byDate(w, QDate(2026, 3, 1), QDate(2026, 3, 31));
     w.tlbbFindClick();
+    w.finishQuery();
     ASSERT_EQ(count(QStringLiteral("fp_qjjycx")), 1);
     const QString range = dm_->ReportDateRange;
     byDate(w, QDate(2025, 1, 1), QDate(2025, 1, 31));
     w.tlbbFindClick();
+    w.finishQuery();
     EXPECT_EQ(w.model()->rowCount(), 0);
     EXPECT_EQ(panel(w.stbHj, 1), QStringLiteral("正常份数:1"));
     EXPECT_EQ(dm_->ReportDateRange, range);
@@ -324,6 +333,7 @@ TEST_F(InvoiceDetailTest, DetailReportPrintsEveryRowWithHeaderSumsAndPageNumbers
     TfrmFpmxcx w;
     byDate(w, QDate(2026, 3, 1), QDate(2026, 3, 31));
     w.tlbbFindClick();
+    w.finishQuery();
     // The summary row is written while the lazily fetching query is still open.
     EXPECT_LT(w.model()->rowCount(), 300);
     EXPECT_EQ(Db::scalar(QStringLiteral("select kjfs from fp_qjjycx")).toInt(), 270);

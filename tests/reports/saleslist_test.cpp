@@ -79,6 +79,7 @@ TEST_F(SalesListTest, LinesAmountsAndTotal)
     EXPECT_EQ(column(w, SalesList::ColSm), (QStringList{"商业零售", "商业零售", "商业零售"}));
     EXPECT_EQ(column(w, SalesList::ColKprq).value(0), QStringLiteral("2026-03-10"));
     EXPECT_EQ(column(w, SalesList::ColDj).value(0), QStringLiteral("100.00"));
+    EXPECT_EQ(w.totals().count, 3);
     EXPECT_EQ(w.stbResult->text(), QStringLiteral("共3条记录   共计开票金额:￥50.00"));
     EXPECT_TRUE(w.dbgResult->isColumnHidden(SalesList::ColRawJe));
 
