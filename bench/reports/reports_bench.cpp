@@ -6,7 +6,7 @@
 //   reports_bench [invoices]
 #include "core/datamodule.h"
 #include "core/db/database.h"
-#include "core/dialogs/dialogservice.h"
+#include "core/widgets/scripteddialogs.h"
 #include "reports/tfrmfpmxcx.h"
 #include "reports/tfrmfpmxprn.h"
 #include "reports/tfrmqjjycx.h"
