@@ -1,11 +1,15 @@
 #include "declare/recordtext.h"
 
-#include "core/helpers/gbk.h"
 #include "core/helpers/helpers.h"
+#include "device/records.h"
 
 #include <QDateTime>
 
 namespace RecordText {
+
+using DeviceRecords::le16;
+using DeviceRecords::le32;
+using DeviceRecords::text;
 
 namespace {
 QByteArray padded(const QByteArray& record, int size)
@@ -18,41 +22,15 @@ QByteArray padded(const QByteArray& record, int size)
 QString hex2(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 } // namespace
 
-QString text(const QByteArray& record, int offset, int size)
-{
-    QByteArray field = record.mid(offset, size);
-    const int zero = field.indexOf('\0');
-    if (zero >= 0)
-        field.truncate(zero);
-    return fromGbk(field);
-}
-
-quint32 le32(const QByteArray& r, int o)
-{
-    if (o + 4 > r.size())
-        return 0;
-    return quint32(quint8(r[o])) | quint32(quint8(r[o + 1])) << 8 | quint32(quint8(r[o + 2])) << 16 |
-           quint32(quint8(r[o + 3])) << 24;
-}
-
-quint16 le16(const QByteArray& r, int o)
-{
-    if (o + 2 > r.size())
-        return 0;
-    return quint16(quint8(r[o]) | quint8(r[o + 1]) << 8);
-}
-
 QString date(const QByteArray& record, int offset)
 {
-    return BcdToDateTime(record.mid(offset, 4)).date().toString(QStringLiteral("yyyy-MM-dd"));
+    return DeviceRecords::date(record, offset).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString amount(quint32 fen)
 {
     return QStringLiteral("%1.%2").arg(fen / 100).arg(fen % 100, 2, 10, QLatin1Char('0'));
 }
-
-QString number8(quint32 number) { return QStringLiteral("%1").arg(number, 8, 10, QLatin1Char('0')); }
 
 QString masked(const QString& secret) { return QString(secret.size(), QLatin1Char('*')); }
 
@@ -162,7 +140,7 @@ QStringList detailTestLines(const QByteArray& d)
         return {};
     const QDateTime issued = BcdToDateTime(d.mid(16, 7));
     return {QStringLiteral("开票日期:") + issued.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-            QStringLiteral("发票号:") + number8(le32(d, 10)),
+            QStringLiteral("发票号:") + InvoiceNumberText(le32(d, 10)),
             QStringLiteral("税控码:") + WordsToDigits20(d.mid(28, 8))};
 }
 

@@ -9,16 +9,10 @@
 
 namespace RecordText {
 
-// GBK text field cut at the first zero byte.
-QString text(const QByteArray& record, int offset, int size);
-quint32 le32(const QByteArray& record, int offset);
-quint16 le16(const QByteArray& record, int offset);
 // 4-byte device date as yyyy-MM-dd.
 QString date(const QByteArray& record, int offset);
 // Amount in fen as "%.2f" of yuan.
 QString amount(quint32 fen);
-// Invoice number as at least eight digits.
-QString number8(quint32 number);
 // The card password as shown: one '*' per digit.
 QString masked(const QString& secret);
 

@@ -2,10 +2,11 @@
 
 #include "core/datamodule.h"
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "device/commands.h"
+#include "device/records.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -43,22 +44,15 @@ TfrmBs::TfrmBs(QWidget* parent) : QDialog(parent)
     g->addLayout(row);
     top->addWidget(group);
 
-    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, top);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 
     connect(rb1, &QRadioButton::clicked, this, &TfrmBs::rb1Click);
     connect(rb2, &QRadioButton::clicked, this, &TfrmBs::rb2Click);
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmBs::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (DataModule1->DeclareCycle == QLatin1String("1")) {
-        rb1->setChecked(true);
-        rb2->setEnabled(false);
-    } else {
-        rb2->setChecked(true);
-        rb1->setEnabled(false);
-    }
+    FormParts::presetCycle(rb1, rb2);
 }
 
 void TfrmBs::showEvent(QShowEvent* event)
@@ -87,7 +81,7 @@ void TfrmBs::rb2Click() { dtpRq->setEnabled(true); }
 void TfrmBs::bbtnOkClick()
 {
     CWriteDeclareDataData cmd;
-    cmd.Date = FormParts::deviceDate(dtpRq->date());
+    cmd.Date = DeviceRecords::dateValue(dtpRq->date());
     Declare::run(cmd, this);
     // Written: the declaration is done, a second 确定 would only write it again.
     if (CardChange::finishWrite(this, CardChange::Declaration, cmd.ResultCode, cmd.ErrorText,

@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "core/db/settingkeys.h"
 #include "device/commands.h"
@@ -35,7 +35,7 @@ TfrmBssxsz::TfrmBssxsz(QWidget* parent) : QDialog(parent)
     row->addWidget(edtSj);
     row->addWidget(new QLabel(QStringLiteral("(范围1-10)"), this));
     top->addLayout(row);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     bbtnOk->setDefault(false);

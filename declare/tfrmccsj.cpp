@@ -1,7 +1,7 @@
 #include "declare/tfrmccsj.h"
 
 #include "core/datamodule.h"
-#include "declare/formparts.h"
+#include "core/widgets/formparts.h"
 #include "declare/recordtext.h"
 
 #include <QGridLayout>

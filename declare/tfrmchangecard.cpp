@@ -2,9 +2,9 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QFrame>
@@ -38,7 +38,8 @@ TfrmChangeCard::TfrmChangeCard(QWidget* parent) : QDialog(parent)
     top->addWidget(Label2);
     top->addWidget(bevel);
 
-    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, top, QStringLiteral("确定(&O)"), QStringLiteral("取消(&C)"),
+                                                                 FormParts::CancelAction::CallerConnects);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 

@@ -1,8 +1,8 @@
 #include "declare/tfrmdata.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/machinereport.h"
 #include "declare/tfrmdataprint.h"
 
@@ -34,7 +34,7 @@ TfrmData::TfrmData(QWidget* parent) : QDialog(parent)
         g->addWidget(boxes[i], i / 2, i % 2);
     }
     top->addWidget(group);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmData::bbtnOkClick);

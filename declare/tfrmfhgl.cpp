@@ -3,7 +3,7 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
-#include "declare/formparts.h"
+#include "core/widgets/formparts.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -32,7 +32,7 @@ TfrmFhgl::TfrmFhgl(QWidget* parent) : QDialog(parent)
     dbgFh->setColumnWidth(1, 448);
     dbgFh->setEditTriggers(QAbstractItemView::AllEditTriggers);
     top->addWidget(dbgFh);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFhgl::bbtnOkClick);

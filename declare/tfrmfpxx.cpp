@@ -1,11 +1,12 @@
 #include "declare/tfrmfpxx.h"
 
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@
 #include <QVBoxLayout>
 
 using FormParts::named;
-
-namespace {
-constexpr unsigned kRollMessage = 1126;
-}
 
 TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
 {
@@ -45,7 +42,7 @@ TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
     lvInvInfo->setColumnWidth(2, 120);
     tabs->addTab(lvInvInfo, QStringLiteral("已分发但未使用的发票信息"));
     top->addWidget(tabs);
-    const FormParts::Buttons b = FormParts::okCancel(this, top, QStringLiteral("检索(&O)"));
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top, QStringLiteral("检索(&O)"));
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFPXX::bbtnOkClick);
@@ -53,7 +50,7 @@ TfrmFPXX::TfrmFPXX(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned msg, quintptr wparam, const QByteArray& record) {
-                if (msg == kRollMessage)
+                if (msg == DeviceRecords::DeclareRollMessage)
                     rollReceived(wparam, record);
             });
 }
@@ -63,8 +60,8 @@ void TfrmFPXX::bbtnOkClick()
     lvInvInfo->clear();
     CCurrentInvoiceNumUpData current;
     if (Declare::run(current, this) == 0)
-        edtFphm->setText(RecordText::number8(current.InvoiceNo));
-    receiver_->registerFor(kRollMessage);
+        edtFphm->setText(InvoiceNumberText(current.InvoiceNo));
+    receiver_->registerFor(DeviceRecords::DeclareRollMessage);
     CDispensedInvoiceInfoUpData rolls;
     Declare::run(rolls, this);
 }
@@ -72,6 +69,6 @@ void TfrmFPXX::bbtnOkClick()
 void TfrmFPXX::rollReceived(quintptr wparam, const QByteArray& record)
 {
     new QTreeWidgetItem(lvInvInfo, {QString::number(wparam), BytesToHex(record, 0, 20),
-                                    RecordText::number8(RecordText::le32(record, 12)),
-                                    RecordText::number8(RecordText::le32(record, 16))});
+                                    InvoiceNumberText(DeviceRecords::le32(record, 12)),
+                                    InvoiceNumberText(DeviceRecords::le32(record, 16))});
 }

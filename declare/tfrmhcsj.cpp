@@ -1,9 +1,10 @@
 #include "declare/tfrmhcsj.h"
 
+#include "core/widgets/formparts.h"
 #include "declare/cardchange.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "device/commands.h"
+#include "device/records.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -36,19 +37,18 @@ TfrmHcsj::TfrmHcsj(QWidget* parent) : QDialog(parent)
     g->addWidget(dtpZzrq, 1, 1);
     top->addWidget(group);
 
-    const FormParts::Buttons buttons = FormParts::okCancelRow(this, top);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, top);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmHcsj::bbtnOkClick);
-    connect(bbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmHcsj::bbtnOkClick()
 {
     CWriteCheckDataByDateData cmd;
-    cmd.FromDate = FormParts::deviceDate(dtpQsrq->date());
-    cmd.ToDate = FormParts::deviceDate(dtpZzrq->date());
+    cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
+    cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
     Declare::run(cmd, this);
     CardChange::finishWrite(this, CardChange::CheckDataByPeriod, cmd.ResultCode, cmd.ErrorText,
                             QStringLiteral("按时间段写核查数据成功!"));

@@ -4,7 +4,6 @@
 #include "core/helpers/helpers.h"
 #include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 
@@ -34,7 +33,7 @@ TfrmJqsjsz::TfrmJqsjsz(QWidget* parent) : QDialog(parent)
     g->addWidget(bsSkinTimeEdit1);
     top->addWidget(group);
 
-    const FormParts::Buttons buttons = FormParts::okCancel(this, top, QStringLiteral("设置(&O)"));
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, top, QStringLiteral("设置(&O)"));
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmJqsjsz::bbtnOkClick);

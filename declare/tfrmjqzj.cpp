@@ -1,8 +1,8 @@
 #include "declare/tfrmjqzj.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 
@@ -30,7 +30,7 @@ TfrmJqzj::TfrmJqzj(QWidget* parent) : QDialog(parent)
     edtTsam = field(g, QStringLiteral("TSAM："), "edtTsam", group);
     edtReliableTime = field(g, QStringLiteral("RELIABLE TIME:"), "edtReliableTime", group);
     top->addWidget(group);
-    const FormParts::Buttons b = FormParts::okCancel(this, top, QStringLiteral("自检"));
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top, QStringLiteral("自检"));
     bbtnZj = b.ok;
     bbtnZj->setObjectName(QStringLiteral("bbtnZj"));
     bbtnCancel = b.cancel;

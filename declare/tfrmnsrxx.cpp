@@ -2,7 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/helpers/helpers.h"
-#include "declare/formparts.h"
+#include "core/widgets/formparts.h"
 #include "declare/recordtext.h"
 
 #include <QGridLayout>

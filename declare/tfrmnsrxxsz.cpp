@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/tfrmnsrxx.h"
 #include "device/commands.h"
 
@@ -70,7 +70,7 @@ TfrmNsrxxSz::TfrmNsrxxSz(QWidget* parent) : QDialog(parent)
     bbtnSkkxx->setAutoDefault(false);
     buttons->addWidget(bbtnSkkxx);
     top->addLayout(buttons);
-    const FormParts::Buttons b = FormParts::okCancel(this, buttons);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, buttons);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmNsrxxSz::bbtnOkClick);

@@ -1,8 +1,8 @@
 #include "declare/tfrmsbjzsz.h"
 
 #include "core/datamodule.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QGroupBox>
@@ -27,7 +27,7 @@ TfrmSbjzsz::TfrmSbjzsz(QWidget* parent) : QDialog(parent)
     g->addWidget(rbDisk);
     g->addWidget(rbNet);
     top->addWidget(group);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSbjzsz::bbtnOkClick);

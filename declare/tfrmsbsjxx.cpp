@@ -1,9 +1,10 @@
 #include "declare/tfrmsbsjxx.h"
 
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
+#include "device/records.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -65,7 +66,7 @@ TfrmSbsjxx::TfrmSbsjxx(QWidget* parent) : QDialog(parent)
     memDzqm->setMaximumHeight(90);
     top->addWidget(memDzqm);
 
-    const FormParts::Buttons b = FormParts::okCancel(this, top, QStringLiteral("检索"), QStringLiteral("取消"));
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top, QStringLiteral("检索"), QStringLiteral("取消"));
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSbsjxx::bbtnOkClick);
@@ -75,7 +76,7 @@ void TfrmSbsjxx::bbtnOkClick()
 {
     lvSzkpje->clear();
     CDeclareDataUpData cmd;
-    cmd.Date = FormParts::deviceDate(dtpSbrq->date());
+    cmd.Date = DeviceRecords::dateValue(dtpSbrq->date());
     if (Declare::run(cmd, this) != 0)
         return;
     const RecordText::Declaration d = RecordText::declaration(cmd.DeclareInfo.bytes());

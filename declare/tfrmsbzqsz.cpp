@@ -1,8 +1,8 @@
 #include "declare/tfrmsbzqsz.h"
 
 #include "core/datamodule.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "device/commands.h"
 
 #include <QGroupBox>
@@ -25,7 +25,7 @@ TfrmSbzqsz::TfrmSbzqsz(QWidget* parent) : QDialog(parent)
     g->addWidget(rbZdrq);
     g->addWidget(rbZry);
     top->addWidget(group);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSbzqsz::bbtnOkClick);

@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
-#include "declare/formparts.h"
 #include "core/db/settingkeys.h"
+#include "core/widgets/formparts.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -32,7 +32,7 @@ TfrmSzfhbh::TfrmSzfhbh(QWidget* parent) : QDialog(parent)
     lvMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabs->addTab(lvMain, QStringLiteral("设置当前分户编号"));
     top->addWidget(tabs);
-    const FormParts::Buttons b = FormParts::okCancel(this, top);
+    const FormParts::OkCancel b = FormParts::okCancelRow(this, top);
     bbtnOk = b.ok;
     bbtnCancel = b.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmSzfhbh::bbtnOkClick);

@@ -1,11 +1,12 @@
 #include "declare/tfrmtest.h"
 
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "declare/declarerunner.h"
-#include "declare/formparts.h"
 #include "declare/recordtext.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +17,6 @@
 #include <QVBoxLayout>
 
 using FormParts::named;
-
-namespace {
-constexpr unsigned kDetailMessage = 1124;
-}
 
 TfrmTest::TfrmTest(QWidget* parent) : QDialog(parent)
 {
@@ -46,7 +43,7 @@ TfrmTest::TfrmTest(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned msg, quintptr, const QByteArray& record) {
-                if (msg == kDetailMessage)
+                if (msg == DeviceRecords::InvoiceMessage)
                     collected_ += record;
             });
 }
@@ -61,7 +58,7 @@ void TfrmTest::Button1Click()
         return;
     }
     collected_.clear();
-    receiver_->registerFor(kDetailMessage);
+    receiver_->registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceDetailIntimeUpData cmd;
     cmd.FirstNo = number;
     cmd.LastNo = number;

@@ -3,6 +3,7 @@
 #include "core/db/database.h"
 #include "core/helpers/gbk.h"
 #include "core/helpers/helpers.h"
+#include "device/records.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,18 +12,6 @@
 #include <cstring>
 
 namespace {
-
-quint32 le32(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
-}
-
-quint32 be32(const QByteArray& b, int at)
-{
-    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8)
-        | quint32(uchar(b[at + 3]));
-}
 
 void putLe32(char* p, quint32 v)
 {
@@ -34,16 +23,6 @@ void putLe16(char* p, quint16 v)
 {
     p[0] = char(v & 0xff);
     p[1] = char(v >> 8);
-}
-
-// A text field of a device record: GBK, cut at the first zero byte.
-QString recordText(const QByteArray& b, int at, int size)
-{
-    QByteArray part = b.mid(at, size);
-    const int zero = part.indexOf('\0');
-    if (zero >= 0)
-        part.truncate(zero);
-    return fromGbk(part);
 }
 
 // The unsigned text of an amount or quantity: blanks and a leading minus removed.
@@ -210,12 +189,12 @@ InvoiceResult InvoiceResult::parse(const QByteArray& bytes)
     InvoiceResult r;
     if (bytes.size() < kInvoiceResultSize)
         return r;
-    r.number = le32(bytes, 0);
+    r.number = DeviceRecords::le32(bytes, 0);
     r.machineNo = BytesToHex(bytes, 4, 16);
-    r.taxpayerName = recordText(bytes, 12, 200);
-    r.taxpayerId = recordText(bytes, 212, 20);
+    r.taxpayerName = DeviceRecords::text(bytes, 12, 200);
+    r.taxpayerId = DeviceRecords::text(bytes, 212, 20);
     r.taxCode = WordsToDigits20(QByteArrayView(bytes.constData() + 232, 8));
-    r.issued = BcdToDateTime(QByteArrayView(bytes.constData() + 240, 7));
+    r.issued = DeviceRecords::dateTime(bytes, 240);
     return r;
 }
 
@@ -224,15 +203,15 @@ std::optional<DeviceInvoiceRecord> DeviceInvoiceRecord::parse(const QByteArray& 
     if (bytes.size() < kInvoiceStreamRecordSize)
         return std::nullopt;
     DeviceInvoiceRecord r;
-    r.issued = PackedToDateTime(be32(bytes, 0));
-    r.number = le32(bytes, 4);
+    r.issued = PackedToDateTime(DeviceRecords::be32(bytes, 0));
+    r.number = DeviceRecords::le32(bytes, 4);
     r.kind = quint8(bytes[8]);
     r.operatorNo = quint8(bytes[9]);
-    r.household = quint16(uchar(bytes[10]) | (uchar(bytes[11]) << 8));
-    r.cents = le32(bytes, 12);
+    r.household = DeviceRecords::le16(bytes, 10);
+    r.cents = DeviceRecords::le32(bytes, 12);
     const QByteArray code = bytes.mid(16, 8);
     r.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
-    r.refundedNo = le32(bytes, 24);
+    r.refundedNo = DeviceRecords::le32(bytes, 24);
     return r;
 }
 
@@ -258,24 +237,24 @@ std::optional<DeviceInvoiceDetail> DeviceInvoiceDetail::parse(const QByteArray& 
         return std::nullopt;
     DeviceInvoiceDetail d;
     d.code = BytesToHex(bytes, 0, 20);
-    d.number = le32(bytes, 10);
+    d.number = DeviceRecords::le32(bytes, 10);
     d.kind = quint8(bytes[14]);
-    d.issued = BcdToDateTime(QByteArrayView(bytes.constData() + 16, 7));
+    d.issued = DeviceRecords::dateTime(bytes, 16);
     d.operatorNo = quint8(bytes[23]);
-    d.cents = le32(bytes, 24);
+    d.cents = DeviceRecords::le32(bytes, 24);
     const QByteArray code = bytes.mid(28, 8);
     d.taxCode = code.count('\0') == code.size() ? QString() : WordsToDigits20(code);
-    d.refundedNo = le32(bytes, 36);
-    d.household = quint16(uchar(bytes[40]) | (uchar(bytes[41]) << 8));
-    d.payer = recordText(bytes, 42, 200);
+    d.refundedNo = DeviceRecords::le32(bytes, 36);
+    d.household = DeviceRecords::le16(bytes, 40);
+    d.payer = DeviceRecords::text(bytes, 42, 200);
     for (int i = 0; i < n; ++i) {
         const int at = kInvoiceDetailHeadSize + i * kInvoiceLineSize;
         InvoiceLine l;
-        l.name = recordText(bytes, at, 20);
-        l.quantity = le32(bytes, at + 20);
+        l.name = DeviceRecords::text(bytes, at, 20);
+        l.quantity = DeviceRecords::le32(bytes, at + 20);
         l.quantityText = scaledQuantityText(l.quantity);
         l.taxItem = quint8(bytes[at + 24]);
-        l.cents = le32(bytes, at + 28);
+        l.cents = DeviceRecords::le32(bytes, at + 28);
         l.row = i + 1;
         d.lines.append(l);
     }

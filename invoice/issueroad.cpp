@@ -162,7 +162,7 @@ void IssueRoad::readIssuedAmount()
 {
     dm_.DeviceAmount = Money();
     AmountReceiver receiver(dm_);
-    receiver.registerFor(kInvoiceDataMessage);
+    receiver.registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUpByNumData cmd;
     cmd.FirstNo = result_.number;
     cmd.LastNo = result_.number;
@@ -509,7 +509,7 @@ void issueSteps(IssueWindow& w, TDataModule1& dm, const DeviceRunner& run, Stage
     w.invoiceStored();
     w.setIssueFields(fields);
     w.refreshNumberLabels();
-    sendRealTime(dm, parent, road.result().number, kInvoiceDetailMessage);
+    sendRealTime(dm, parent, road.result().number, DeviceRecords::DetailDayMessage);
     const bool printed = w.printInvoice();
     if (mode == 3) {
         if (Dialogs::askYesNo(parent, printed ? kNextInvoiceText : kNotPrintedNextText)) {

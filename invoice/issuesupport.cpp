@@ -6,14 +6,10 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
-#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 
-#include <QBoxLayout>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QCoreApplication>
 
@@ -61,15 +57,6 @@ void moveStock(const QString& name, const Money& quantity)
 } // namespace IssueSql
 
 int runQuiet(CBaseData& command, QStringList* boxes) { return runCommandCollecting(&command, boxes); }
-
-void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel)
-{
-    *ok = FormParts::button(QStringLiteral("确定(&O)"), QStringLiteral("bbtnOk"), dialog);
-    (*ok)->setDefault(true);
-    *cancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), dialog);
-    FormParts::buttonRow(layout, {*ok, *cancel});
-    QObject::connect(*cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-}
 
 void makeNumberField(QLineEdit* edit, int maxLength)
 {

@@ -1,8 +1,8 @@
 #pragma once
-// Pieces shared by the issue road, the blank void, the distribution and the recovery: message
-// numbers, a record collector, a guarded row insert, a quiet runner, number fields and the
-// OK/cancel row.
+// Pieces shared by the issue road, the blank void, the distribution and the recovery: a record
+// collector, a guarded row insert, a quiet runner and number fields.
 #include "device/devicenotifier.h"
+#include "device/records.h"
 #include "invoice/issueroad.h"
 
 #include <QByteArray>
@@ -11,10 +11,6 @@
 
 class QWidget;
 class TDataModule1;
-
-inline constexpr unsigned int kInvoiceDataMessage = 1124;
-inline constexpr unsigned int kInvoiceDetailMessage = 1125;
-inline constexpr unsigned int kRollMessage = 1126;
 
 // Keeps every record it receives.
 class RecordCollector : public DeviceMessageReceiver {
@@ -49,9 +45,3 @@ int runQuiet(CBaseData& command, QStringList* boxes = nullptr);
 class QLineEdit;
 void makeNumberField(QLineEdit* edit, int maxLength);
 void formatNumberField(QLineEdit* edit);
-
-// The default "确定(&O)" and the "取消(&C)" that rejects, right-aligned at the foot of `layout`.
-class QBoxLayout;
-class QDialog;
-class QPushButton;
-void addOkCancelRow(QDialog* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);

@@ -5,11 +5,11 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "device/commands.h"
+#include "device/records.h"
 #include "device/tfrmpackage.h"
 #include "invoice/invoicemodel.h"
 
 #include <QDate>
-#include <QtEndian>
 
 namespace Invoice {
 
@@ -47,10 +47,10 @@ int InvoiceNumbering::LoadDefaultInvoiceCode(Asker asker)
     CDispenseInvoiceData dispense;
     if (run_(dispense) != 0)
         return -1;
-    const unsigned char* roll = dispense.Roll.data();
-    const QString code = invoiceCodeFromBytes(QByteArrayView(reinterpret_cast<const char*>(roll), 10));
-    const quint32 first = qFromLittleEndian<quint32>(roll + 12);
-    const quint32 last = qFromLittleEndian<quint32>(roll + 16);
+    const QByteArray roll = dispense.Roll.bytes();
+    const QString code = invoiceCodeFromBytes(QByteArrayView(roll).first(10));
+    const quint32 first = DeviceRecords::le32(roll, 12);
+    const quint32 last = DeviceRecords::le32(roll, 16);
     logDistributedRoll(dm_.TaxpayerId, code, first, last, dm_.OperatorName);
     return readCode() ? 0 : -1;
 }

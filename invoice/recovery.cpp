@@ -7,6 +7,7 @@
 #include "core/logging.h"
 #include "device/commandtable.h"
 #include "device/commands.h"
+#include "device/records.h"
 #include "invoice/issuesupport.h"
 #include "print/layoutfile.h"
 
@@ -19,12 +20,6 @@
 #include <map>
 
 namespace {
-
-quint32 le32(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
-}
 
 QString keyOf(const QString& code, qint64 number) { return code + QLatin1Char('/') + QString::number(number); }
 
@@ -39,7 +34,7 @@ bool rollExtent(quint32 number, const QString& code, RecoveryRoll* out)
     const QString c = BytesToHex(s, 0, 20);
     if (c != code)
         return false;
-    *out = RecoveryRoll{c, le32(s, 12), le32(s, 16)};
+    *out = RecoveryRoll{c, DeviceRecords::le32(s, 12), DeviceRecords::le32(s, 16)};
     return true;
 }
 
@@ -76,7 +71,7 @@ bool readDetails(QList<DeviceInvoice>& missing, QString* error)
     QHash<QString, DeviceInvoiceDetail> details; // code/number -> detail
     for (auto it = ranges.cbegin(); it != ranges.cend(); ++it) {
         RecordCollector records;
-        records.registerFor(kInvoiceDetailMessage);
+        records.registerFor(DeviceRecords::DetailDayMessage);
         CInvoiceDetailIntimeUpData cmd;
         cmd.FirstNo = it.value().first;
         cmd.LastNo = it.value().second;
@@ -200,7 +195,7 @@ RecoveryReport InvoiceRecovery::scan()
     // The device's dispensed rolls (next unused number onwards) and the used part before it.
     {
         RecordCollector rolls;
-        rolls.registerFor(kRollMessage);
+        rolls.registerFor(DeviceRecords::DeclareRollMessage);
         CDispensedInvoiceInfoUpData cmd;
         const int rc = runQuiet(cmd);
         DeviceMessageReceiver::unregisterAll();
@@ -209,7 +204,7 @@ RecoveryReport InvoiceRecovery::scan()
                 if (rec.size() < 20)
                     continue;
                 const QString code = BytesToHex(rec, 0, 20);
-                const quint32 next = le32(rec, 12), last = le32(rec, 16);
+                const quint32 next = DeviceRecords::le32(rec, 12), last = DeviceRecords::le32(rec, 16);
                 RecoveryRoll whole;
                 ranges.append(rollExtent(next, code, &whole) ? whole : RecoveryRoll{code, next, last});
             }
@@ -223,7 +218,7 @@ RecoveryReport InvoiceRecovery::scan()
     QSet<QString> scannedCodes;
     for (const RecoveryRoll& r : report.rolls) {
         RecordCollector records;
-        records.registerFor(kInvoiceDataMessage);
+        records.registerFor(DeviceRecords::InvoiceMessage);
         CInvoiceUpByNumData cmd;
         cmd.FirstNo = r.first;
         cmd.LastNo = r.last;

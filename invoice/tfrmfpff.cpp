@@ -7,6 +7,7 @@
 #include "core/helpers/helpers.h"
 #include "core/widgets/formparts.h"
 #include "device/commands.h"
+#include "device/records.h"
 #include "invoice/issuesupport.h"
 #include "invoice/numbering.h"
 
@@ -26,12 +27,6 @@
 #include <memory>
 
 namespace {
-
-quint32 le32(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
-}
 
 QLineEdit* display(QWidget* parent, const char* name)
 {
@@ -213,7 +208,7 @@ void TfrmFpff::tlbbFfClick()
 
     const QByteArray r = roll->bytes();
     const QString code = BytesToHex(r, 0, 20);
-    const quint32 first = le32(r, 12), last = le32(r, 16);
+    const quint32 first = DeviceRecords::le32(r, 12), last = DeviceRecords::le32(r, 16);
     if (toMemory) {
         edtFpdm->setText(code);
         edtQshShow->setText(Invoice::invoiceNoText(first));

@@ -5,6 +5,7 @@
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
 #include "core/logging.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "invoice/issuesupport.h"
 #include "invoice/numbering.h"
@@ -45,7 +46,9 @@ TfrmFpkj::TfrmFpkj(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    addOkCancelRow(this, layout, &bbtnOk, &bbtnCancel);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmFpkj::bbtnOkClick);
 }
 
@@ -130,7 +133,7 @@ int TfrmFpkj::voidOnce()
     if (run_(disuse) != 0)
         return Failed;
     // 6.
-    sendRealTime(dm(), this, disuse.InvoiceNo, kInvoiceDataMessage);
+    sendRealTime(dm(), this, disuse.InvoiceNo, DeviceRecords::InvoiceMessage);
     // 7. The device's date; when it cannot be read the date last read is used and the window closes.
     bool closeAfter = false;
     Invoice::InvoiceNumbering numbering(dm(), run_, this);

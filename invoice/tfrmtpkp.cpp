@@ -4,6 +4,7 @@
 #include "core/dataroot.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "core/windowregistry.h"
 #include "device/commands.h"
 #include "device/commandtable.h"
@@ -74,7 +75,9 @@ TfrmTpkp::TfrmTpkp(QWidget* parent, DeviceRunner run) : QDialog(parent), run_(st
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    addOkCancelRow(this, layout, &bbtnOk, &bbtnCancel);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
+    bbtnOk = buttons.ok;
+    bbtnCancel = buttons.cancel;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmTpkp::bbtnOkClick);
     FormCreate();
 }
@@ -153,7 +156,7 @@ void TfrmTpkp::bbtnOkClick()
             dm().DeviceAmount = Money();
             bool received = false;
             RefundAmountReceiver receiver(dm(), &received);
-            receiver.registerFor(kInvoiceDataMessage);
+            receiver.registerFor(DeviceRecords::InvoiceMessage);
             CInvoiceUpByNumData read;
             read.FirstNo = no;
             read.LastNo = no;

@@ -20,7 +20,7 @@ public:
     {
         if (event->type() == QEvent::FocusOut)
             if (auto* edit = qobject_cast<QLineEdit*>(watched))
-                edit->setText(eightDigits(edit->text()));
+                edit->setText(NormaliseInvoiceNumberText(edit->text()));
         return false;
     }
 };
@@ -34,16 +34,6 @@ QLineEdit* makeDigitEdit(QWidget* parent, const QString& objectName, int maxLeng
     edit->setMaxLength(maxLength);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     return edit;
-}
-
-QString eightDigits(const QString& number)
-{
-    const QString t = number.trimmed();
-    if (t.isEmpty())
-        return t;
-    bool ok = false;
-    const qulonglong n = t.toULongLong(&ok);
-    return ok ? QStringLiteral("%1").arg(n, 8, 10, QLatin1Char('0')) : t;
 }
 
 void formatNumberOnLeave(QLineEdit* edit)
@@ -62,11 +52,6 @@ QDate presetDeclarationDate(QWidget* parent)
     return QDate::currentDate().addDays(-1);
 }
 
-qint32 deviceDate(const QDate& date)
-{
-    return date.year() * 10000 + date.month() * 100 + date.day();
-}
-
 RecordBuffers::RecordBuffers(QObject* parent) : DeviceMessageReceiver(parent) {}
 
 void RecordBuffers::clear()
@@ -81,15 +66,15 @@ void RecordBuffers::clear()
 void RecordBuffers::deviceMessage(unsigned int msg, quintptr, const QByteArray& record)
 {
     switch (msg) {
-    case kInvoiceUseMessage:
+    case DeviceRecords::InvoiceMessage:
         invoiceUse += record;
         ++invoiceUseCount;
         break;
-    case kDayTradeMessage:
+    case DeviceRecords::DetailDayMessage:
         dayTrade += record;
         ++dayTradeCount;
         break;
-    case kDetailMessage:
+    case DeviceRecords::DeclareRollMessage:
         details += record;
         break;
     default:

@@ -2,6 +2,7 @@
 // Pieces the five network windows share: digit-only edits, the preset declaration date, the
 // record buffers filled by the device's stream messages.
 #include "device/devicenotifier.h"
+#include "device/records.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -12,20 +13,13 @@ class QWidget;
 
 namespace Net {
 
-constexpr unsigned int kInvoiceUseMessage = 1124;
-constexpr unsigned int kDayTradeMessage = 1125;
-constexpr unsigned int kDetailMessage = 1126;
-
 // An edit that takes only digits (at most maxLength of them).
 QLineEdit* makeDigitEdit(QWidget* parent, const QString& objectName, int maxLength);
 // Leaving the edit reformats a non-empty number as eight digits with leading zeros.
 void formatNumberOnLeave(QLineEdit* edit);
-QString eightDigits(const QString& number);
 
 // The device date minus one day (today minus one day when the device cannot be read).
 QDate presetDeclarationDate(QWidget* parent);
-// yyyymmdd of a date, as the device takes it.
-qint32 deviceDate(const QDate& date);
 
 // Collects the records of the stream messages: invoice use (counted), day trade (counted) and
 // invoice details (the count comes from the device's own return value).

@@ -1,17 +1,12 @@
 #include "net/netwindow.h"
 
-#include "core/datamodule.h"
-#include "core/widgets/formparts.h"
-
 #include <QAbstractButton>
-#include <QBoxLayout>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 
 namespace Net {
@@ -35,26 +30,6 @@ void layoutCycleGroup(QGroupBox* group, QRadioButton* rb1, QRadioButton* rb2, QD
             grid->addWidget(rb, row++, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("截止日期："), group), row, 0);
     grid->addWidget(date, row, 1);
-}
-
-void presetCycle(QRadioButton* rb1, QRadioButton* rb2)
-{
-    const bool natural = DataModule1 && DataModule1->DeclareCycle.trimmed() == QLatin1String("1");
-    rb1->setChecked(natural);
-    rb1->setEnabled(natural);
-    rb2->setChecked(!natural);
-    rb2->setEnabled(!natural);
-}
-
-OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okCaption)
-{
-    OkCancel b;
-    b.ok = FormParts::button(okCaption, QStringLiteral("bbtnOk"), dialog);
-    b.ok->setDefault(true);
-    b.cancel = FormParts::button(QStringLiteral("取消(&C)"), QStringLiteral("bbtnCancel"), dialog);
-    FormParts::buttonRow(into, {b.ok, b.cancel});
-    QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return b;
 }
 
 RoadGuard::RoadGuard(QDialog* window) : window_(window)

@@ -1,17 +1,15 @@
 #pragma once
 // Construction the network windows share: the declaration date edit, the group with the
-// declaration cycle choices, the cycle preset and the OK/Cancel row.
+// declaration cycle choices, and the guard held while a network road runs.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 class QAbstractButton;
-class QBoxLayout;
 class QDateEdit;
 class QDialog;
 class QGroupBox;
-class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -22,17 +20,6 @@ QDateEdit* declarationDateEdit(QWidget* parent, bool calendarPopup);
 
 // Lays out the cycle choices (rb1 may be null) one a row, then "截止日期：" with the date edit.
 void layoutCycleGroup(QGroupBox* group, QRadioButton* rb1, QRadioButton* rb2, QDateEdit* date);
-
-// Natural month cycle (DeclareCycle "1"): rb1 checked and the only choice; otherwise rb2.
-void presetCycle(QRadioButton* rb1, QRadioButton* rb2);
-
-struct OkCancel {
-    QPushButton* ok = nullptr;
-    QPushButton* cancel = nullptr;
-};
-// bbtnOk (default, captioned okCaption) and bbtnCancel "取消(&C)" right-aligned under `into`;
-// cancel rejects the dialog.
-OkCancel okCancelRow(QDialog* dialog, QBoxLayout* into, const QString& okCaption = QStringLiteral("确定(&O)"));
 
 // Held while a window runs a network road: the road's own waits keep handling window messages,
 // so a second click could otherwise start a second road inside the first. Disables the window's

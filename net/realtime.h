@@ -4,8 +4,8 @@
 // RealTimeInvoicing is "1".
 //
 // Call on the UI thread, after the database commit:
-//     Net::sendInvoiceRealTime(this, issuedNumber, 1125);   // after an issue or refund
-//     Net::sendInvoiceRealTime(this, voidedNumber, 1124);   // after a blank void
+//     Net::sendInvoiceRealTime(this, issuedNumber, DeviceRecords::DetailDayMessage);  // issue, refund
+//     Net::sendInvoiceRealTime(this, voidedNumber, DeviceRecords::InvoiceMessage);    // blank void
 // The invoice stays stored whatever happens here; every failure has been shown to the user
 // when the call returns, so the caller only goes on (printing, next invoice).
 #include <QByteArray>

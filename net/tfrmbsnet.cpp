@@ -63,7 +63,7 @@ TfrmBsnet::TfrmBsnet(QWidget* parent) : QDialog(parent)
 void TfrmBsnet::FormShow()
 {
     dtpRq->setDate(Net::presetDeclarationDate(this));
-    Net::presetCycle(rb1, rb2);
+    FormParts::presetCycle(rb1, rb2);
 }
 
 void TfrmBsnet::rbClick()
@@ -79,7 +79,7 @@ int TfrmBsnet::Disconnect()
 void TfrmBsnet::bbtnOkClick()
 {
     const Net::RoadGuard road(this);
-    const qint32 date = Net::deviceDate(dtpRq->date());
+    const qint32 date = DeviceRecords::dateValue(dtpRq->date());
     records_->clear();
 
     // The device's summary comes first, so that what it refuses at once (a date before the last
@@ -92,20 +92,20 @@ void TfrmBsnet::bbtnOkClick()
     const QByteArray summaryBytes = Net::summaryField(summary.Result.bytes());
 
     // The waits run in the next step's runner window, which shows what is waited for.
-    records_->registerFor(Net::kInvoiceUseMessage);
+    records_->registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUseInfoToUSBData use;
     use.FromDate = date;
     use.ToDate = date;
     if (Net::runNetCommandAfter(Net::longWaitSeconds(), &use, this) != 0)
         return;
 
-    records_->registerFor(Net::kDayTradeMessage);
+    records_->registerFor(DeviceRecords::DetailDayMessage);
     CDecDayTradeDataToUSBData day;
     day.Date = date;
     if (Net::runNetCommandAfter(Net::delayFlagSet() ? Net::longWaitSeconds() : 0, &day, this) != 0)
         return;
 
-    records_->registerFor(Net::kDetailMessage);
+    records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;
     detail.Date = date;
     if (Net::runNetCommandAfter(Net::delayFlagSet() ? Net::shortWaitSeconds() : 0, &detail, this, false) != 0)

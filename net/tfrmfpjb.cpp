@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
@@ -49,7 +50,7 @@ TfrmFpjb::TfrmFpjb(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    const Net::OkCancel buttons = Net::okCancelRow(this, layout, QStringLiteral("验证(&O)"));
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout, QStringLiteral("验证(&O)"));
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 

@@ -1,6 +1,7 @@
 #include "net/tfrmjkxx.h"
 
 #include "core/datamodule.h"
+#include "core/widgets/formparts.h"
 #include "net/netforms.h"
 #include "net/netwindow.h"
 #include "net/session.h"
@@ -32,7 +33,7 @@ TfrmJkxx::TfrmJkxx(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    const Net::OkCancel buttons = Net::okCancelRow(this, layout);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 
@@ -43,7 +44,7 @@ TfrmJkxx::TfrmJkxx(QWidget* parent) : QDialog(parent)
 void TfrmJkxx::FormShow()
 {
     dtpRq->setDate(Net::presetDeclarationDate(this));
-    Net::presetCycle(rb1, rb2);
+    FormParts::presetCycle(rb1, rb2);
 }
 
 int TfrmJkxx::Disconnect()

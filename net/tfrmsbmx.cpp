@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
@@ -34,7 +35,7 @@ TfrmSbmx::TfrmSbmx(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    const Net::OkCancel buttons = Net::okCancelRow(this, layout);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 
@@ -56,9 +57,9 @@ void TfrmSbmx::bbtnOkClick()
 {
     const Net::RoadGuard road(this);
     records_->clear();
-    records_->registerFor(Net::kDetailMessage);
+    records_->registerFor(DeviceRecords::DeclareRollMessage);
     CDecInvoiceDetailToUSBData detail;
-    detail.Date = Net::deviceDate(dtpRq->date());
+    detail.Date = DeviceRecords::dateValue(dtpRq->date());
     const int rc = Net::runNetCommand(&detail, this);
     DeviceMessageReceiver::unregisterAll();
     if (rc != 0)

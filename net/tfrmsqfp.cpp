@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
 #include "core/helpers/helpers.h"
+#include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "net/bodies.h"
 #include "net/netforms.h"
@@ -32,7 +33,7 @@ TfrmSqfp::TfrmSqfp(QWidget* parent) : QDialog(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
-    const Net::OkCancel buttons = Net::okCancelRow(this, layout);
+    const FormParts::OkCancel buttons = FormParts::okCancelRow(this, layout);
     bbtnOk = buttons.ok;
     bbtnCancel = buttons.cancel;
 

@@ -1,35 +1,13 @@
 #include "reports/devicerecords.h"
 
 #include "core/helpers/helpers.h"
+#include "device/records.h"
 #include "reports/reportformat.h"
 
-#include <QtEndian>
+namespace ReportRecords {
 
-namespace DeviceRecords {
-
-namespace {
-quint32 le32(const QByteArray& r, int at) { return qFromLittleEndian<quint32>(r.constData() + at); }
-quint16 le16(const QByteArray& r, int at) { return qFromLittleEndian<quint16>(r.constData() + at); }
-QDate bcdDate(const QByteArray& r, int at) { return BcdToDateTime(QByteArrayView(r.constData() + at, 4)).date(); }
-
-// 4 BCD bytes yyyy mm dd that form a date; invalid otherwise (where BcdToDateTime falls back to
-// 2000-01-01).
-QDate strictBcdDate(const QByteArray& r, int at)
-{
-    int digits[8];
-    for (int i = 0; i < 4; ++i) {
-        const uchar b = uchar(r[at + i]);
-        digits[2 * i] = b >> 4;
-        digits[2 * i + 1] = b & 0x0f;
-        if (digits[2 * i] > 9 || digits[2 * i + 1] > 9)
-            return {};
-    }
-    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
-    if (year == 0)
-        return {};
-    return QDate(year, digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
-}
-} // namespace
+using DeviceRecords::le16;
+using DeviceRecords::le32;
 
 QString fenText(quint32 fen) { return QString::asprintf("%.2f", fen / 100.0); }
 
@@ -38,7 +16,7 @@ std::optional<DayTrade> parseDayTrade(const QByteArray& r)
     if (r.size() < 64)
         return std::nullopt;
     DayTrade d;
-    d.day = strictBcdDate(r, 0);
+    d.day = DeviceRecords::strictDate(r, 0);
     d.dayDigits = BytesToHex(QByteArrayView(r), 0, 8);
     d.normal = le16(r, 4);
     d.refund = le16(r, 6);
@@ -75,8 +53,8 @@ std::optional<RollSummary> parseRollSummary(const QByteArray& r)
     s.voided = quint8(r[22]);
     s.normalFen = le32(r, 24);
     s.refundFen = le32(r, 28);
-    s.firstDate = bcdDate(r, 32);
-    s.lastDate = bcdDate(r, 36);
+    s.firstDate = DeviceRecords::date(r, 32);
+    s.lastDate = DeviceRecords::date(r, 36);
     return s;
 }
 
@@ -85,7 +63,7 @@ std::optional<PrintedInvoice> parseInvoice(const QByteArray& r)
     if (r.size() < 28)
         return std::nullopt;
     PrintedInvoice p;
-    p.issued = PackedToDateTime(SwapInt32(le32(r, 0)));
+    p.issued = PackedToDateTime(DeviceRecords::be32(r, 0));
     p.number = le32(r, 4);
     p.kind = quint8(r[8]);
     p.fen = le32(r, 12);
@@ -115,4 +93,4 @@ QStringList invoiceRow(quintptr seq, const PrintedInvoice& p)
             QString::asprintf("%.8u", p.refundedNo)};
 }
 
-} // namespace DeviceRecords
+} // namespace ReportRecords

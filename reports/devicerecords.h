@@ -10,7 +10,7 @@
 #include <array>
 #include <optional>
 
-namespace DeviceRecords {
+namespace ReportRecords {
 
 struct DayTrade {
     QDate day;             // invalid when the record's date is not a BCD date
@@ -51,4 +51,4 @@ QStringList invoiceRow(quintptr seq, const PrintedInvoice& p);
 // fen / 100 as "%.2f".
 QString fenText(quint32 fen);
 
-} // namespace DeviceRecords
+} // namespace ReportRecords

@@ -1,6 +1,7 @@
 #include "reports/invoicedetail.h"
 
 #include "core/db/database.h"
+#include "core/helpers/helpers.h"
 #include "reports/reportformat.h"
 #include "reports/reportparts.h"
 #include "reports/reportquery.h"
@@ -255,7 +256,7 @@ QString Model::fhbhstr(int row) const { return raw(row, ColFhbh).toString(); }
 QString Model::fphmstr(int row) const
 {
     const QVariant v = raw(row, ColFphm);
-    return v.isNull() ? QString() : ReportFormat::number8(v.toLongLong());
+    return v.isNull() ? QString() : InvoiceNumberText(v.toLongLong());
 }
 
 QVariant Model::kpjeact(int row) const

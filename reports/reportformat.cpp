@@ -9,10 +9,6 @@
 
 namespace ReportFormat {
 
-QString number8(qint64 n) { return InvoiceNumberText(n); }
-
-QString normaliseNumberText(const QString& text) { return NormaliseInvoiceNumberText(text); }
-
 QDateTime toDateTime(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -53,14 +49,13 @@ QString currency(Money m) { return QStringLiteral("￥") + m.toString2(); }
 
 QDate monthEnd(const QDate& d) { return QDate(d.year(), d.month(), d.daysInMonth()); }
 
-int deviceDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 void makeNumberEdit(QLineEdit* edit)
 {
     edit->setMaxLength(8);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     QObject::connect(edit, &QLineEdit::editingFinished, edit,
-                     [edit] { edit->setText(normaliseNumberText(edit->text())); });
+                     [edit] { edit->setText(NormaliseInvoiceNumberText(edit->text())); });
 }
 
 void makeDatePicker(QDateEdit* picker, const QDate& date)

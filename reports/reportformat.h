@@ -13,10 +13,6 @@ class QDateEdit;
 
 namespace ReportFormat {
 
-// "%-.8d": at least eight digits, zero-padded.
-QString number8(qint64 n);
-// Number edit text after leaving it: a non-empty number rewritten as "%-.8d".
-QString normaliseNumberText(const QString& text);
 // A DATE / TIMESTAMP value as either engine returns it (QDate, QDateTime or ISO text).
 QDate toDate(const QVariant& v);
 QDateTime toDateTime(const QVariant& v);
@@ -28,8 +24,6 @@ QString dateTimeText(const QVariant& v);
 QString currency(Money m);
 // Last day of the month of d.
 QDate monthEnd(const QDate& d);
-// Device date integer yyyy*10000 + mm*100 + dd.
-int deviceDate(const QDate& d);
 
 // Number edit: at most 8 characters, only digits (backspace, tab and enter pass), reformatted
 // "%-.8d" when left.

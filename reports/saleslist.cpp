@@ -1,6 +1,7 @@
 #include "reports/saleslist.h"
 
 #include "core/db/database.h"
+#include "core/helpers/helpers.h"
 #include "reports/reportformat.h"
 #include "reports/reportquery.h"
 
@@ -98,7 +99,7 @@ QString Model::text(int row, int column) const
     case ColXh: return QString::number(row + 1);
     case ColFphm: {
         const QVariant v = raw(row, ColFphm);
-        return v.isNull() ? QString() : ReportFormat::number8(v.toLongLong());
+        return v.isNull() ? QString() : InvoiceNumberText(v.toLongLong());
     }
     case ColBl: return categories_.value(raw(row, ColXmmc).toString());
     case ColKprq: return ReportFormat::dateText(raw(row, ColKprq));

@@ -3,6 +3,7 @@
 #include "core/datamodule.h"
 #include "core/db/money.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
@@ -76,7 +77,7 @@ void TfrmDjfphz::FormShow()
     if (no == 0)
         return;
     lookup_ = true;
-    edtInvNum->setText(ReportFormat::number8(no));
+    edtInvNum->setText(InvoiceNumberText(no));
     bbtnFindClick();
 }
 
@@ -93,11 +94,11 @@ void TfrmDjfphz::bbtnFindClick()
         Dialogs::info(this, QStringLiteral("请填写发票号码!"));
         return;
     }
-    edtInvNum->setText(ReportFormat::normaliseNumberText(edtInvNum->text()));
+    edtInvNum->setText(NormaliseInvoiceNumberText(edtInvNum->text()));
     CInvoiceGatherUpData cmd;
     cmd.RollSelector = edtInvNum->text().trimmed().toUInt();
     const int rc = runCommand(&cmd, this);
-    const auto s = rc == 0 ? DeviceRecords::parseRollSummary(cmd.Summary.bytes()) : std::nullopt;
+    const auto s = rc == 0 ? ReportRecords::parseRollSummary(cmd.Summary.bytes()) : std::nullopt;
     if (!s) {
         bbtnPrint->setEnabled(false);
         clearResult();
@@ -113,8 +114,8 @@ void TfrmDjfphz::bbtnFindClick()
     edtInvSum->setText(QString::number(s->normal));
     edtCancelSum->setText(QString::number(s->refund));
     edtDisuseSum->setText(QString::number(s->voided));
-    edtInvMoney->setText(DeviceRecords::fenText(s->normalFen));
-    edtCancelMoney->setText(DeviceRecords::fenText(s->refundFen));
+    edtInvMoney->setText(ReportRecords::fenText(s->normalFen));
+    edtCancelMoney->setText(ReportRecords::fenText(s->refundFen));
     edtStartDate->setText(ReportFormat::dateText(s->firstDate));
     edtEndDate->setText(ReportFormat::dateText(s->lastDate));
     DataModule1->ReportFirstNo = edtStartNum->text();

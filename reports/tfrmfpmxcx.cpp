@@ -4,6 +4,7 @@
 #include "core/dataroot.h"
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/helpers/helpers.h"
 #include "core/windowregistry.h"
 #include "reports/reportformat.h"
 #include "reports/reportparts.h"
@@ -162,8 +163,8 @@ void TfrmFpmxcx::tlbbFindClick()
         Dialogs::info(this, problem);
         return;
     }
-    edtQshm->setText(ReportFormat::normaliseNumberText(edtQshm->text()));
-    edtZzhm->setText(ReportFormat::normaliseNumberText(edtZzhm->text()));
+    edtQshm->setText(NormaliseInvoiceNumberText(edtQshm->text()));
+    edtZzhm->setText(NormaliseInvoiceNumberText(edtZzhm->text()));
     totalsScan_->cancel();
     InvoiceDetail::open(model_, c, DataModule1->TaxpayerId);
     queryOpen_ = true;

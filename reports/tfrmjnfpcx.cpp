@@ -2,8 +2,10 @@
 
 #include "core/datamodule.h"
 #include "core/dialogs/dialogservice.h"
+#include "core/helpers/helpers.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 #include "device/tfrmpackage.h"
 #include "reports/reportformat.h"
 #include "reports/reportparts.h"
@@ -23,10 +25,6 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-
-namespace {
-constexpr unsigned int kInvoiceMessage = 1124;
-}
 
 TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
 {
@@ -84,7 +82,7 @@ TfrmJNFPCX::TfrmJNFPCX(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned int msg, quintptr wparam, const QByteArray& record) {
-                if (msg == kInvoiceMessage)
+                if (msg == DeviceRecords::InvoiceMessage)
                     OnInvoiceDataUp(wparam, record);
             });
     for (QRadioButton* rb : {rbHm, rbSjd, rbRq})
@@ -122,10 +120,10 @@ void TfrmJNFPCX::bbtnFindClick()
         Dialogs::info(this, QStringLiteral("起始日期不能大于终止日期!"));
         return;
     }
-    edtQshm->setText(ReportFormat::normaliseNumberText(edtQshm->text()));
-    edtZzhm->setText(ReportFormat::normaliseNumberText(edtZzhm->text()));
+    edtQshm->setText(NormaliseInvoiceNumberText(edtQshm->text()));
+    edtZzhm->setText(NormaliseInvoiceNumberText(edtZzhm->text()));
     list_->removeRows(0, list_->rowCount());
-    receiver_->registerFor(kInvoiceMessage);
+    receiver_->registerFor(DeviceRecords::InvoiceMessage);
     if (rbHm->isChecked())
         range_ = edtQshm->text().trimmed() + QStringLiteral("至") + edtZzhm->text().trimmed();
     else if (rbSjd->isChecked())
@@ -139,12 +137,12 @@ void TfrmJNFPCX::bbtnFindClick()
         runCommand(&cmd, this);
     } else if (rbSjd->isChecked()) {
         CInvoiceUpByDateData cmd;
-        cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
-        cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
+        cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
+        cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
         runCommand(&cmd, this);
     } else {
         CInvoiceUpByEndDateData cmd;
-        cmd.EndDate = ReportFormat::deviceDate(dtpKprq->date());
+        cmd.EndDate = DeviceRecords::dateValue(dtpKprq->date());
         runCommand(&cmd, this);
     }
     ReportParts::fitColumns(lvFp);
@@ -154,10 +152,10 @@ void TfrmJNFPCX::OnInvoiceDataUp(quintptr seq, const QByteArray& record)
 {
     if (record.isEmpty())
         return;
-    const auto p = DeviceRecords::parseInvoice(record);
+    const auto p = ReportRecords::parseInvoice(record);
     if (!p)
         return;
-    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::invoiceRow(seq, *p));
+    const QList<QStandardItem*> items = ReportParts::rowItems(ReportRecords::invoiceRow(seq, *p));
     items[4]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     const QBrush background(seq % 2 == 1 ? QColor(255, 255, 128) : QColor(Qt::white));
     QBrush font;

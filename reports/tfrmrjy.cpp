@@ -5,6 +5,7 @@
 #include "core/widgets/formparts.h"
 #include "device/commands.h"
 #include "device/devicenotifier.h"
+#include "device/records.h"
 #include "device/tfrmpackage.h"
 #include "reports/qjjycx.h"
 #include "reports/reportformat.h"
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr unsigned int kDayTradeMessage = 1125;
 
 QStringList rjyTitles()
 {
@@ -79,7 +79,7 @@ TfrmRjy::TfrmRjy(QWidget* parent) : QDialog(parent)
     receiver_ = new DeviceMessageReceiver(this);
     connect(receiver_, &DeviceMessageReceiver::recordReceived, this,
             [this](unsigned int msg, quintptr wparam, const QByteArray& record) {
-                if (msg == kDayTradeMessage)
+                if (msg == DeviceRecords::DetailDayMessage)
                     OnDayTradeDataUp(wparam, record);
             });
     connect(bbtnFind, &QPushButton::clicked, this, &TfrmRjy::bbtnFindClick);
@@ -100,10 +100,10 @@ void TfrmRjy::bbtnFindClick()
     totals_ = Totals{};
     badRecords_.clear();
     list_->removeRows(0, list_->rowCount());
-    receiver_->registerFor(kDayTradeMessage);
+    receiver_->registerFor(DeviceRecords::DetailDayMessage);
     CDayTradeDataUpByDate cmd;
-    cmd.FromDate = ReportFormat::deviceDate(dtpQsrq->date());
-    cmd.ToDate = ReportFormat::deviceDate(dtpZzrq->date());
+    cmd.FromDate = DeviceRecords::dateValue(dtpQsrq->date());
+    cmd.ToDate = DeviceRecords::dateValue(dtpZzrq->date());
     runCommand(&cmd, this); // a failure is shown by the runner; the list keeps what arrived
     queryDone();
 }
@@ -122,12 +122,12 @@ void TfrmRjy::OnDayTradeDataUp(quintptr seq, const QByteArray& record)
 {
     if (record.isEmpty())
         return;
-    const auto d = DeviceRecords::parseDayTrade(record);
+    const auto d = ReportRecords::parseDayTrade(record);
     if (!d)
         return;
     if (!d->day.isValid())
         badRecords_ << QStringLiteral("第%1条(%2)").arg(qulonglong(seq)).arg(d->dayDigits);
-    const QList<QStandardItem*> items = ReportParts::rowItems(DeviceRecords::dayTradeRow(seq, *d));
+    const QList<QStandardItem*> items = ReportParts::rowItems(ReportRecords::dayTradeRow(seq, *d));
     for (int i = 5; i < items.size(); ++i)
         items[i]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     list_->appendRow(items);

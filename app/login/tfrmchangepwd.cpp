@@ -6,6 +6,7 @@
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "app/login/operatorstore.h"
+#include "core/widgets/formparts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -32,7 +33,7 @@ TfrmChangePwd::TfrmChangePwd(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("注意：密码长度为6-10个字符！"), this));
-    bbtnOk = addButtons(this, layout, QStringLiteral("确定(&O)"));
+    bbtnOk = FormParts::okCancelRow(this, layout).ok;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmChangePwd::bbtnOkClick);
 }
 

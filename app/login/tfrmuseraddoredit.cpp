@@ -6,6 +6,7 @@
 #include "core/db/database.h"
 #include "core/dialogs/dialogservice.h"
 #include "app/login/operatorstore.h"
+#include "core/widgets/formparts.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,7 +38,7 @@ TfrmUserAddOrEdit::TfrmUserAddOrEdit(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("权限类别："), cbRole);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    bbtnOk = addButtons(this, layout, QStringLiteral("确定(&O)"));
+    bbtnOk = FormParts::okCancelRow(this, layout).ok;
     connect(bbtnOk, &QPushButton::clicked, this, &TfrmUserAddOrEdit::bbtnOkClick);
 
     const QStringList ordinaryRoles{OperatorStore::kSupervisorRole, OperatorStore::kCashierRole};

@@ -1,42 +1,13 @@
 #include "app/main/devicestate.h"
 
 #include "device/commands.h"
+#include "device/records.h"
 #include "core/datamodule.h"
 #include "core/db/database.h"
 #include "core/db/settingkeys.h"
-#include "core/helpers/gbk.h"
 #include "core/helpers/helpers.h"
 
 #include <QSqlRecord>
-
-namespace DeviceRecords {
-
-QString text(const QByteArray& record, int offset, int size)
-{
-    QByteArray field = record.mid(offset, size);
-    const int zero = field.indexOf('\0');
-    if (zero >= 0)
-        field.truncate(zero);
-    return fromGbk(field);
-}
-
-quint32 le32(const QByteArray& record, int offset)
-{
-    if (offset < 0 || offset + 4 > record.size())
-        return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(record.constData()) + offset;
-    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-}
-
-quint16 le16(const QByteArray& record, int offset)
-{
-    if (offset < 0 || offset + 2 > record.size())
-        return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(record.constData()) + offset;
-    return quint16(p[0] | p[1] << 8);
-}
-
-} // namespace DeviceRecords
 
 using namespace DeviceRecords;
 

@@ -15,14 +15,6 @@ class TDataModule1;
 // Runs one command and returns when its outcome is in the object.
 using CommandRunner = std::function<void(CBaseData&)>;
 
-namespace DeviceRecords {
-// Text field of a device record: GBK, cut at the first zero byte.
-QString text(const QByteArray& record, int offset, int size);
-// Little-endian unsigned 32-bit integer.
-quint32 le32(const QByteArray& record, int offset);
-quint16 le16(const QByteArray& record, int offset);
-} // namespace DeviceRecords
-
 class DeviceStateRefresh {
 public:
     DeviceStateRefresh(TDataModule1& dm, CommandRunner runner);

@@ -1,6 +1,7 @@
 // The device records of the issue road, built and read without a device.
 #include "core/helpers/gbk.h"
 #include "core/helpers/helpers.h"
+#include "device/records.h"
 #include "invoice/invoicemodel.h"
 #include "invoice/invoicerecord.h"
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-quint32 le32(const QByteArray& b, int at)
-{
-    return quint32(uchar(b[at])) | (quint32(uchar(b[at + 1])) << 8) | (quint32(uchar(b[at + 2])) << 16)
-        | (quint32(uchar(b[at + 3])) << 24);
-}
+using DeviceRecords::le32;
 
 Invoice::FormField edit(const QString& name, const QString& table, const QString& field, const QString& text,
                 Invoice::FieldKind kind = Invoice::FieldKind::Edit)

@@ -111,16 +111,16 @@ protected:
 
 TEST(DeviceRecords, DayTradeAndRollAndInvoiceFields)
 {
-    const auto d = DeviceRecords::parseDayTrade(
+    const auto d = ReportRecords::parseDayTrade(
         dayTradeRecord(20250615, 3, 1, 2, {123456, 0, 0, 0, 0, 7}, {0, 0, 0, 0, 0, 4294967295u}));
     ASSERT_TRUE(d);
-    const QStringList row = DeviceRecords::dayTradeRow(4, *d);
+    const QStringList row = ReportRecords::dayTradeRow(4, *d);
     ASSERT_EQ(row.size(), 17);
     EXPECT_EQ(row.mid(0, 5), (QStringList{"4", "2025-06-15", "3", "1", "2"}));
     EXPECT_EQ(row[5], QStringLiteral("1234.56")); // tax kind 1, normal
     EXPECT_EQ(row[10], QStringLiteral("0.07"));
     EXPECT_EQ(row[16], QStringLiteral("42949672.95")); // tax kind 6, refund, largest amount
-    EXPECT_FALSE(DeviceRecords::parseDayTrade(QByteArray(63, '\0')));
+    EXPECT_FALSE(ReportRecords::parseDayTrade(QByteArray(63, '\0')));
 
     QByteArray roll(40, '\0');
     const QByteArray code = QByteArray::fromHex("00000000144031900111");
@@ -134,7 +134,7 @@ TEST(DeviceRecords, DayTradeAndRollAndInvoiceFields)
     qToLittleEndian<quint32>(250, roll.data() + 28);
     DateToBcd(20250601, roll.data() + 32);
     DateToBcd(20250615, roll.data() + 36);
-    const auto s = DeviceRecords::parseRollSummary(roll);
+    const auto s = ReportRecords::parseRollSummary(roll);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->code, QStringLiteral("00000000144031900111"));
     EXPECT_EQ(s->first, 101u);
@@ -144,9 +144,9 @@ TEST(DeviceRecords, DayTradeAndRollAndInvoiceFields)
 
     // 2025-06-15 10:30 packed, sent most significant byte first.
     const quint32 packed = (25u << 20) | (6u << 16) | (15u << 11) | (10u << 6) | 30u;
-    const auto p = DeviceRecords::parseInvoice(invoiceRecord(packed, 77, 2, 1050, 76));
+    const auto p = ReportRecords::parseInvoice(invoiceRecord(packed, 77, 2, 1050, 76));
     ASSERT_TRUE(p);
-    EXPECT_EQ(DeviceRecords::invoiceRow(3, *p),
+    EXPECT_EQ(ReportRecords::invoiceRow(3, *p),
               (QStringList{"3", "2025-06-15 10:30:00", "00000077", "退票", "10.50", "12345678900000000042", "00000076"}));
 }
 
@@ -296,7 +296,7 @@ TEST_F(DeviceReportsTest, RollSummaryStoresTheRollAndOpensItsReports)
     EXPECT_EQ(boxes().shown[0].text, QStringLiteral("请填写发票号码!"));
     w.edtInvNum->setText(QString::number(firstNo));
     w.bbtnFindClick();
-    EXPECT_EQ(w.edtInvNum->text(), ReportFormat::number8(firstNo));
+    EXPECT_EQ(w.edtInvNum->text(), InvoiceNumberText(firstNo));
     EXPECT_EQ(w.edtCode->text(), QString::fromLatin1(fx::kCode));
     EXPECT_EQ(w.edtStartNum->text(), QStringLiteral("00000001"));
     EXPECT_EQ(w.edtEndNum->text(), QStringLiteral("00000100"));

@@ -1,4 +1,5 @@
 #include "tools/demo/scenes.h"
+#include "tools/demo/sceneparts.h"
 #include "tools/demo/photographedboxes.h"
 
 #include "core/dialogs/dialogservice.h"
@@ -30,39 +31,8 @@
 
 namespace {
 
-// Calls `step` once the active modal window is a T (runner windows may come first).
-template <typename T>
-void whenUp(const std::function<void(T&)>& step)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(200);
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, step, since] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w && since->elapsed() < 30000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (w)
-            step(*w);
-        else
-            DemoContext::say(QStringLiteral("the window did not open"));
-    });
-    poll->start();
-}
-
-// Opens the action's window and runs `step` on it once it is up.
-template <typename T>
-void openAndRun(QWidget* mainWindow, const QString& actionName, const std::function<void(T&)>& step)
-{
-    if (!isWindowRegistered(actionName)) {
-        DemoContext::say(actionName + QStringLiteral(": no window registered"));
-        return;
-    }
-    whenUp<T>(step);
-    openRegisteredWindow(actionName, mainWindow);
-}
+using SceneParts::openAndRun;
+using SceneParts::whenUp;
 
 void typeInto(TfrmZCKP& w, const QString& name, const QString& keys)
 {

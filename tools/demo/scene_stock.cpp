@@ -1,4 +1,5 @@
 #include "tools/demo/scenes.h"
+#include "tools/demo/sceneparts.h"
 #include "tools/demo/photographedboxes.h"
 
 #include "app/main/tfrmmain.h"
@@ -41,45 +42,11 @@
 
 namespace {
 
+using SceneParts::openAndRun;
+using SceneParts::whenUp;
+
 const QString kStockTemplate = QStringLiteral("00002.xml");
 const QString kGoods = QStringLiteral("订书机");
-
-// Calls `step` once the active modal window is a T (runner windows may come first). A window
-// that is still up afterwards (its input refused) is closed.
-template <typename T>
-void whenUp(const std::function<void(T&)>& step)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(200);
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, step, since] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w && since->elapsed() < 30000)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (!w) {
-            DemoContext::say(QStringLiteral("the window did not open"));
-            return;
-        }
-        step(*w);
-        if (w->isVisible())
-            w->reject();
-    });
-    poll->start();
-}
-
-template <typename T>
-void openAndRun(QWidget* mainWindow, const QString& actionName, const std::function<void(T&)>& step)
-{
-    if (!isWindowRegistered(actionName)) {
-        DemoContext::say(actionName + QStringLiteral(": no window registered"));
-        return;
-    }
-    whenUp<T>(step);
-    openRegisteredWindow(actionName, mainWindow);
-}
 
 // 更换开票模板 from the main window's menu: the row of `file` chosen and confirmed.
 bool chooseTemplate(DemoContext& ctx, QWidget* mainWindow, const QString& file, const QString& shot)
@@ -101,7 +68,7 @@ bool chooseTemplate(DemoContext& ctx, QWidget* mainWindow, const QString& file, 
         if (!shot.isEmpty())
             ctx.save(&w, shot);
         w.bbtnOk->click();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
     action->trigger();
     return DataModule1->TemplateFile == file;
 }
@@ -121,7 +88,7 @@ QString showStock(DemoContext& ctx, QWidget* mainWindow, int category, const QSt
         DemoContext::pause(200);
         ctx.save(&w, shot);
         w.tlbbExit->click();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
     return stock;
 }
 
@@ -196,7 +163,7 @@ void sellFromStock(DemoContext& ctx, QWidget* mainWindow, const QString& quantit
         }
         ctx.save(&w, QStringLiteral("69-invoice-issued.png"));
         w.close();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
     if (QPushButton* b = mainWindow->findChild<QPushButton*>(QStringLiteral("bbtnZckp")))
         b->click();
     else
@@ -229,10 +196,10 @@ void sceneStock(DemoContext& ctx, QWidget* mainWindow)
             w.cbSm->setCurrentIndex(0);
             ctx.save(&w, QStringLiteral("62-category-add.png"));
             w.bbtnOkClick();
-        });
+        }, SceneParts::AfterStep::CloseIfUp);
         list.addClick();
         list.close();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
 
     openAndRun<TfrmDpwh>(mainWindow, QStringLiteral("atBlmx"), [&](TfrmDpwh& list) {
         struct New {
@@ -249,11 +216,11 @@ void sceneStock(DemoContext& ctx, QWidget* mainWindow)
                 if (g.name == kGoods)
                     ctx.save(&w, QStringLiteral("63-goods-add.png"));
                 w.bbtnOkClick();
-            });
+            }, SceneParts::AfterStep::CloseIfUp);
             list.tlbbAddClick();
         }
         list.close();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
 
     openAndRun<TfrmJhd>(mainWindow, QStringLiteral("atJhd"), [&](TfrmJhd& list) {
         whenUp<TfrmJhdAdd>([&ctx](TfrmJhdAdd& w) {
@@ -264,10 +231,10 @@ void sceneStock(DemoContext& ctx, QWidget* mainWindow)
             w.edtJsr->setText(QStringLiteral("张明"));
             ctx.save(&w, QStringLiteral("64-purchase-add.png"));
             w.bbtnOkClick();
-        });
+        }, SceneParts::AfterStep::CloseIfUp);
         list.addClick();
         list.close();
-    });
+    }, SceneParts::AfterStep::CloseIfUp);
 
     const QString before = showStock(ctx, mainWindow, category, QStringLiteral("65-stock-before.png"));
     DemoContext::say(kGoods + QStringLiteral(" in stock: ") + before);

@@ -135,7 +135,7 @@ protected:
 std::map<quint32, QString> deviceMemory(const DeviceRunner& run)
 {
     RecordCollector records;
-    records.registerFor(kInvoiceDataMessage);
+    records.registerFor(DeviceRecords::InvoiceMessage);
     CInvoiceUpByNumData cmd;
     cmd.FirstNo = 1;
     cmd.LastNo = 30;
@@ -166,6 +166,16 @@ QString pdfText(const QString& file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The main window's list queried for the invoice numbers 1 to 30.
+QTableView* listByNumbers(TfrmMain& main)
+{
+    main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
+    main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
+    main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
+    main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
+    return main.findChild<QTableView*>(QStringLiteral("lvMain"));
 }
 
 } // namespace
@@ -210,11 +220,7 @@ TEST_F(EndToEnd, IssueRefundVoidAndDistributeThroughTheWindows)
     {
         TfrmMain main;
         main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
-        main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
-        main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
-        main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
-        main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
-        auto* list = main.findChild<QTableView*>(QStringLiteral("lvMain"));
+        auto* list = listByNumbers(main);
         int row = -1;
         for (int r = 0; r < list->model()->rowCount(); ++r)
             if (list->model()->index(r, InvoiceList::ColNumber).data().toString() == QStringLiteral("00000001"))
@@ -427,11 +433,7 @@ TEST_P(EndToEndEngines, AStoredInvoiceIsReprintedAsItWasIssued)
     const int rows = Db::scalar(QStringLiteral("select count(*) from fp_zb")).toInt();
     TfrmMain main;
     main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
-    main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
-    main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
-    main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
-    main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
-    auto* list = main.findChild<QTableView*>(QStringLiteral("lvMain"));
+    auto* list = listByNumbers(main);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         int row = -1;
@@ -489,11 +491,7 @@ TEST_P(EndToEndEngines, ARecoveredInvoiceIsListedRefundedAndReprinted)
     main.setCommandRunner([](CBaseData& c) { runCommandSync(&c); });
     dm_->DeviceOnline = true;
     dm_->DeviceInitialised = true;
-    main.findChild<QRadioButton*>(QStringLiteral("rbFphm"))->click();
-    main.findChild<QLineEdit*>(QStringLiteral("edtQshm"))->setText(QStringLiteral("1"));
-    main.findChild<QLineEdit*>(QStringLiteral("edtZzhm"))->setText(QStringLiteral("30"));
-    main.findChild<QPushButton*>(QStringLiteral("bbtnQueryByNo"))->click();
-    auto* list = main.findChild<QTableView*>(QStringLiteral("lvMain"));
+    auto* list = listByNumbers(main);
     ASSERT_EQ(list->model()->rowCount(), 0);
     QString payerColumn;
     auto* poll = new QTimer;
