@@ -335,7 +335,8 @@ TEST_F(NetRoad, TheDevicesRefusalOfTheDateComesBeforeTheLongWait)
     dialogs_->service().clear();
     Net::setWaitSettings(5, 0);
     bool waited = false;
-    QTimer::singleShot(1000, [&waited] { waited = true; });
+    QObject timerOwner; // the timer must not outlive this test's `waited`
+    QTimer::singleShot(1000, &timerOwner, [&waited] { waited = true; });
     TfrmBsnet again;
     for (const auto& [days, refusal] : {std::pair{0, "已申报不可再申报!"}, std::pair{-1, "申报截止日期小于上次申报日期!"}}) {
         dialogs_->service().clear();
@@ -379,7 +380,7 @@ TEST_F(NetRoad, ASecondClickDuringADeclarationStartsNoSecondOne)
     window.show();
     window.dtpRq->setDate(QDate::currentDate());
     bool enabledDuringTheRoad = true;
-    QTimer::singleShot(400, [&] {
+    QTimer::singleShot(400, &window, [&] {
         enabledDuringTheRoad = window.bbtnOk->isEnabled() || window.bbtnJkxx->isEnabled() || window.bbtnCancel->isEnabled();
         window.bbtnOk->click();
         window.bbtnJkxx->click();
@@ -420,7 +421,7 @@ TEST_F(NetRoad, EveryNetworkWindowHoldsItsButtonsWhileItsRoadRuns)
         std::string err;
         ASSERT_TRUE(store_->addFault({"slow", "card", "800", 1}, &err)) << err; // the road is under way a while
         QStringList enabledDuringTheRoad;
-        QTimer::singleShot(300, [&] {
+        QTimer::singleShot(300, w.window, [&] {
             for (QPushButton* b : w.window->findChildren<QPushButton*>())
                 if (b->isEnabled())
                     enabledDuringTheRoad << b->objectName();
