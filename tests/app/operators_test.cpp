@@ -8,6 +8,7 @@
 #include "app/login/tfrmqhyh.h"
 #include "app/login/tfrmuser.h"
 #include "app/login/tfrmuseraddoredit.h"
+#include "tests/support/mainfixture.h"
 #include "tests/support/testroot.h"
 
 #include <QApplication>
@@ -212,16 +213,7 @@ TEST_F(Operators, PasswordChangeRules)
 }
 
 namespace {
-class PasswordWindow : public ::testing::TestWithParam<DbEngine> {
-protected:
-    void SetUp() override
-    {
-        root = std::make_unique<TestRoot>(GetParam());
-        root->startProgramState();
-    }
-    std::unique_ptr<TestRoot> root;
-    ScopedScriptedDialogs dialogs;
-};
+class PasswordWindow : public EngineStateTest {};
 } // namespace
 
 // The window closes once the password is changed: its old password is no longer valid, so a

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 
@@ -177,5 +178,55 @@ public:
         Db::exec(QStringLiteral("update dm_khxx set dz = '改了'"));
         Db::exec(QStringLiteral("insert into qy_blmx (spbh, spmc) values ('099', '新商品')"));
         Db::exec(QStringLiteral("delete from sys_bmzd where xm = 'url'"));
+    }
+};
+
+// A backup format on an engine: the cases every backup road runs over (PostgreSQL has the text
+// format only).
+struct FormatCase {
+    Engine engine;
+    BackupFormat format;
+};
+
+inline std::string formatCaseName(const testing::TestParamInfo<FormatCase>& info)
+{
+    return std::string(TestSupport::engineName(info.param.engine))
+        + (info.param.format == BackupFormat::Database ? "_Database" : "_Text");
+}
+
+inline std::vector<FormatCase> formatCases()
+{
+    return {{Engine::SQLite, BackupFormat::Database},
+            {Engine::SQLite, BackupFormat::Text},
+            {Engine::PostgreSQL, BackupFormat::Text}};
+}
+
+// The seeded database of BackupFixture on the case's engine; backups and restores in the
+// case's format.
+class FormatCaseTest : public testing::TestWithParam<FormatCase> {
+protected:
+    BackupFixture fx;
+    void SetUp() override
+    {
+        if (!fx.setUp(GetParam().engine))
+            GTEST_SKIP() << "INVDESK_TEST_PG not set";
+        fx.seed();
+    }
+    void TearDown() override { fx.tearDown(); }
+
+    void backupTo(const QString& folder)
+    {
+        BackupEngine::ensureFolder(folder);
+        if (GetParam().format == BackupFormat::Database)
+            BackupEngine::backupDatabase(folder);
+        else
+            BackupEngine::backupText(folder);
+    }
+    void restoreFrom(const QString& folder)
+    {
+        if (GetParam().format == BackupFormat::Database)
+            BackupEngine::restoreDatabase(folder);
+        else
+            BackupEngine::restoreText(folder);
     }
 };

@@ -9,17 +9,6 @@ using namespace BackupEngine;
 
 namespace {
 
-struct Case {
-    Engine engine;
-    BackupFormat format;
-};
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return std::string(info.param.engine == Engine::SQLite ? "SQLite" : "PostgreSQL")
-        + (info.param.format == BackupFormat::Database ? "_Database" : "_Text");
-}
-
 QStringList readLines(const QString& path)
 {
     QFile f(path);
@@ -50,17 +39,7 @@ qint64 sqliteCount(const QString& file, const char* sql)
     return n;
 }
 
-class RoundTrip : public testing::TestWithParam<Case> {
-protected:
-    BackupFixture fx;
-    void SetUp() override
-    {
-        if (!fx.setUp(GetParam().engine))
-            GTEST_SKIP() << "INVDESK_TEST_PG not set";
-        fx.seed();
-    }
-    void TearDown() override { fx.tearDown(); }
-};
+class RoundTrip : public FormatCaseTest {};
 
 } // namespace
 
@@ -103,11 +82,7 @@ TEST_P(RoundTrip, RestoreGivesBackIdenticalTables)
     EXPECT_EQ(Db::scalar(QStringLiteral("select count(*) from qy_blmx where spbh='100' and id > 4")).toInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, RoundTrip,
-                         testing::Values(Case{Engine::SQLite, BackupFormat::Database},
-                                         Case{Engine::SQLite, BackupFormat::Text},
-                                         Case{Engine::PostgreSQL, BackupFormat::Text}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Backup, RoundTrip, testing::ValuesIn(formatCases()), formatCaseName);
 
 // The text files: one line per row, every field followed by a tab, escapes for
 // tabs and line breaks, ISO dates and "." decimals.

@@ -8,17 +8,6 @@ using namespace BackupEngine;
 
 namespace {
 
-struct Case {
-    Engine engine;
-    BackupFormat format;
-};
-
-std::string caseName(const testing::TestParamInfo<Case>& info)
-{
-    return std::string(TestSupport::engineName(info.param.engine))
-        + (info.param.format == BackupFormat::Database ? "_Database" : "_Text");
-}
-
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -33,32 +22,8 @@ void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-class Folders : public testing::TestWithParam<Case> {
+class Folders : public FormatCaseTest {
 protected:
-    BackupFixture fx;
-    void SetUp() override
-    {
-        if (!fx.setUp(GetParam().engine))
-            GTEST_SKIP() << "INVDESK_TEST_PG not set";
-        fx.seed();
-    }
-    void TearDown() override { fx.tearDown(); }
-
-    void backupTo(const QString& folder)
-    {
-        ensureFolder(folder);
-        if (GetParam().format == BackupFormat::Database)
-            backupDatabase(folder);
-        else
-            backupText(folder);
-    }
-    void restoreFrom(const QString& folder)
-    {
-        if (GetParam().format == BackupFormat::Database)
-            restoreDatabase(folder);
-        else
-            restoreText(folder);
-    }
     QString layout(const QString& relative) const { return fx.dir.filePath(QStringLiteral("Template/") + relative); }
 };
 
@@ -158,8 +123,4 @@ TEST_P(Folders, RestoreFindsTheNewestDatedBackupInTheChosenFolder)
     EXPECT_EQ(snapshot(), newest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, Folders,
-                         testing::Values(Case{Engine::SQLite, BackupFormat::Database},
-                                         Case{Engine::SQLite, BackupFormat::Text},
-                                         Case{Engine::PostgreSQL, BackupFormat::Text}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Backup, Folders, testing::ValuesIn(formatCases()), formatCaseName);

@@ -214,32 +214,7 @@ TEST(WindowsPg, DatabaseFormatNotOffered)
     fx.tearDown();
 }
 
-namespace {
-struct FormatCase {
-    Engine engine;
-    BackupFormat format;
-};
-
-class RestoreFromRoot : public testing::TestWithParam<FormatCase> {
-protected:
-    BackupFixture fx;
-    void SetUp() override
-    {
-        if (!fx.setUp(GetParam().engine))
-            GTEST_SKIP() << "INVDESK_TEST_PG not set";
-        fx.seed();
-    }
-    void TearDown() override { fx.tearDown(); }
-    void backupTo(const QString& folder)
-    {
-        BackupEngine::ensureFolder(folder);
-        if (GetParam().format == BackupFormat::Database)
-            BackupEngine::backupDatabase(folder);
-        else
-            BackupEngine::backupText(folder);
-    }
-};
-} // namespace
+class RestoreFromRoot : public FormatCaseTest {};
 
 // The operator opens the restore window on the backup root and presses restore without
 // opening a dated folder: the newest dated backup of the chosen format is read, and the
@@ -273,11 +248,4 @@ TEST_P(RestoreFromRoot, ReadsTheNewestDatedBackup)
     EXPECT_EQ(snapshot(), newest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RestoreFromRoot,
-                         testing::Values(FormatCase{Engine::SQLite, BackupFormat::Database},
-                                         FormatCase{Engine::SQLite, BackupFormat::Text},
-                                         FormatCase{Engine::PostgreSQL, BackupFormat::Text}),
-                         [](const testing::TestParamInfo<FormatCase>& i) {
-                             return std::string(TestSupport::engineName(i.param.engine)) +
-                                 (i.param.format == BackupFormat::Text ? "_Text" : "_Database");
-                         });
+INSTANTIATE_TEST_SUITE_P(Engines, RestoreFromRoot, testing::ValuesIn(formatCases()), formatCaseName);

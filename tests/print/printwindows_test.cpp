@@ -9,6 +9,7 @@
 #include "print/tfrmprintpreview.h"
 #include "print/tfrmprintsetup.h"
 #include "print/tfrmprinttemplate.h"
+#include "tests/support/mainfixture.h"
 #include "tests/support/testroot.h"
 #include "tests/support/widgets.h"
 
@@ -299,16 +300,7 @@ TEST_F(PrintWindows, LayoutErrorsInSlotsAreReportedAtTheSlot)
 }
 
 namespace {
-class PrintSetupEngines : public ::testing::TestWithParam<DbEngine> {
-protected:
-    void SetUp() override
-    {
-        root = std::make_unique<TestRoot>(GetParam());
-        root->startProgramState();
-    }
-    std::unique_ptr<TestRoot> root;
-    ScopedScriptedDialogs dialogs;
-};
+class PrintSetupEngines : public EngineStateTest {};
 } // namespace
 
 // Template names that share a long beginning are shown whole, so they can be told apart.

@@ -30,3 +30,16 @@ protected:
     TDataModule1* dm_ = nullptr;
     std::unique_ptr<ScopedScriptedDialogs> dialogs_;
 };
+
+// A data root on the test's engine parameter with the program's shared state and scripted
+// dialogs: for window tests run over TestSupport::engines() that need no device.
+class EngineStateTest : public ::testing::TestWithParam<DbEngine> {
+protected:
+    void SetUp() override
+    {
+        root = std::make_unique<TestSupport::TestRoot>(GetParam());
+        root->startProgramState();
+    }
+    std::unique_ptr<TestSupport::TestRoot> root;
+    ScopedScriptedDialogs dialogs;
+};
